@@ -1,0 +1,30 @@
+#pragma once
+// A temporary folder for one test, removed with everything in it when the test ends.
+
+#include <string>
+#include <string_view>
+
+namespace testing_support {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    // `<path>/<relative>`
+    std::string at(std::string_view relative) const;
+    // Writes a file below the folder (creating folders on the way) and returns its full path.
+    std::string write(std::string_view relative, std::string_view bytes) const;
+    // Creates a folder below the folder and returns its full path.
+    std::string mkdir(std::string_view relative) const;
+    // The file's bytes, or "<missing>" when it cannot be read.
+    std::string read(std::string_view relative) const;
+
+private:
+    std::string path_;
+};
+
+}  // namespace testing_support

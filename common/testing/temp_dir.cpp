@@ -1,0 +1,47 @@
+#include "testing/temp_dir.hpp"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "platform/atomic_write.hpp"
+#include "platform/fs.hpp"
+#include "platform/path.hpp"
+
+namespace testing_support {
+
+TempDir::TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string folder = (base && *base) ? base : "/tmp";
+    auto made = platform::create_temp_folder(folder, "sorvane-test-");
+    if (!made) throw std::runtime_error("cannot create a temporary folder: " + made.error().text());
+    // Canonical, so that tests comparing paths see the same spelling as the code under test.
+    path_ = platform::canonical(*made).value_or(*made);
+}
+
+TempDir::~TempDir() { (void)platform::remove_tree(path_); }
+
+std::string TempDir::at(std::string_view relative) const { return platform::join(path_, relative); }
+
+std::string TempDir::write(std::string_view relative, std::string_view bytes) const {
+    std::string p = at(relative);
+    if (auto parent = platform::parent(p)) (void)platform::create_folders(*parent);
+    auto f = platform::WriteFile::create_new(p + ".part");
+    if (!f) throw std::runtime_error("cannot write " + p + ": " + f.error().text());
+    (void)f->write_all(bytes);
+    (void)f->close();
+    if (!platform::rename_replace(p + ".part", p)) throw std::runtime_error("cannot write " + p);
+    return p;
+}
+
+std::string TempDir::mkdir(std::string_view relative) const {
+    std::string p = at(relative);
+    (void)platform::create_folders(p);
+    return p;
+}
+
+std::string TempDir::read(std::string_view relative) const {
+    auto bytes = platform::read_file(at(relative));
+    return bytes ? *bytes : std::string("<missing>");
+}
+
+}  // namespace testing_support

@@ -1,0 +1,44 @@
+#include "common/text.hpp"
+
+#include <gtest/gtest.h>
+
+#include "common/error.hpp"
+
+namespace {
+
+TEST(Text, UnicodeTrimRemovesNonAsciiSpace) {
+    // U+3000 ideographic space and U+00A0 no-break space around the word, U+2028 at the end.
+    EXPECT_EQ(common::trim_unicode("\xE3\x80\x80\xC2\xA0word\xE2\x80\xA8"), "word");
+    EXPECT_EQ(common::trim_unicode(" \t\r\n"), "");
+    // An invalid byte is not white space.
+    EXPECT_EQ(common::trim_unicode(" \xFF "), "\xFF");
+}
+
+TEST(Text, LossyUtf8ReplacesEachInvalidSequence) {
+    struct Case { std::string in, out; } cases[] = {
+        {"plain", "plain"},
+        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+        {"\xE2\x82", "\xEF\xBF\xBD"},                         // truncated sequence: one replacement
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // encoded surrogate: one per byte
+        {"\xC3\xA9", "\xC3\xA9"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(common::utf8_lossy(c.in), c.out) << c.in;
+}
+
+TEST(Text, Utf16JoinsPairsAndReplacesLoneSurrogates) {
+    std::u16string s = {u'A', 0xD83D, 0xDE00, 0xD800, u'B'};
+    EXPECT_EQ(common::utf16_to_utf8(s), "A\xF0\x9F\x98\x80\xEF\xBF\xBD" "B");
+}
+
+TEST(Text, AsciiFoldingLeavesOtherBytesAlone) {
+    EXPECT_TRUE(common::iequals_ascii("Sorvane.EXE", "sorvane.exe"));
+    EXPECT_FALSE(common::iequals_ascii("\xC3\x89", "\xC3\xA9"));
+}
+
+TEST(Error, ChainJoinsOutermostFirst) {
+    auto e = common::with_context(common::os_error(2, "No such file or directory"), "Reading /x");
+    EXPECT_EQ(e.text(), "Reading /x: No such file or directory (os error 2)");
+    EXPECT_EQ(e.os_code, 2);
+}
+
+}  // namespace

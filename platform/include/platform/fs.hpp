@@ -1,0 +1,108 @@
+#pragma once
+// File-system operations. Every error carries the OS cause "<description> (os error <code>)";
+// callers add the context that names the item.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/error.hpp"
+
+namespace platform {
+
+using common::Result;
+
+enum class FileType { none, file, folder, link, other };
+
+struct FileInfo {
+    FileType type = FileType::none;
+    std::uint64_t size = 0;
+    std::int64_t modified_unix = 0;  // last write, Unix seconds
+    bool read_only = false;
+};
+
+// Metadata following links (the target's), and of the entry itself.
+Result<FileInfo> stat(const std::string& path);
+Result<FileInfo> lstat(const std::string& path);
+// Follows links; false on any error.
+bool is_file(const std::string& path);
+bool is_folder(const std::string& path);
+bool exists(const std::string& path);
+// A symbolic link (on Windows also a junction or another reparse point); false on any error.
+bool is_link(const std::string& path);
+
+// Links resolved, "." and ".." removed; the entry must exist.
+Result<std::string> canonical(const std::string& path);
+
+Result<> create_folder(const std::string& path);   // one level; an existing folder is an error
+Result<> create_folders(const std::string& path);  // every missing level; existing folders are fine
+Result<> remove_file(const std::string& path);
+Result<> remove_empty_folder(const std::string& path);
+Result<> remove_tree(const std::string& path);      // a folder and everything below it (links not followed)
+
+// Rename that replaces an existing target.
+Result<> rename_replace(const std::string& from, const std::string& to);
+// Rename that never replaces: fails with an "already exists" error when the target exists, also under a race.
+Result<> rename_noreplace(const std::string& from, const std::string& to);
+
+bool is_not_found(const common::Error& error);
+bool is_already_exists(const common::Error& error);
+
+struct DirEntry {
+    std::string name;
+    FileType type = FileType::none;  // of the entry itself (a link is `link`)
+};
+// Entries of a folder in the order the file system gives them, "." and ".." left out.
+Result<std::vector<DirEntry>> list_folder(const std::string& path);
+
+Result<std::string> read_file(const std::string& path);
+// Copies a file's bytes to a new file that must not exist yet.
+Result<> copy_file_new(const std::string& from, const std::string& to);
+
+// An open file for writing, closed when destroyed.
+class WriteFile {
+public:
+    WriteFile() = default;
+    WriteFile(WriteFile&&) noexcept;
+    WriteFile& operator=(WriteFile&&) noexcept;
+    ~WriteFile();
+    // Creates a new file; fails when the name exists.
+    static Result<WriteFile> create_new(const std::string& path);
+    Result<> write_all(std::string_view bytes);
+    Result<> flush_to_disk();
+    Result<> close();
+    bool is_open() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// A new file `<folder>/<prefix>` + 6 random ASCII letters and digits, created exclusively
+// (a taken name is retried with new characters).
+struct TempFile {
+    std::string path;
+    WriteFile file;
+};
+Result<TempFile> create_temp_file(const std::string& folder, std::string_view prefix);
+// A new folder named the same way.
+Result<std::string> create_temp_folder(const std::string& folder, std::string_view prefix);
+std::string random_alnum(std::size_t count);
+
+// An exclusive lock on a file that is taken at once or not at all (shared between processes).
+class ExclusiveFileLock {
+public:
+    ExclusiveFileLock() = default;
+    ExclusiveFileLock(ExclusiveFileLock&&) noexcept;
+    ExclusiveFileLock& operator=(ExclusiveFileLock&&) noexcept;
+    ~ExclusiveFileLock();
+    // Opens (creating when missing) and locks the file. `held_elsewhere` is set when another holder has it.
+    static Result<ExclusiveFileLock> try_acquire(const std::string& path, bool& held_elsewhere);
+    void release();
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace platform

@@ -1,0 +1,56 @@
+#include "platform/path.hpp"
+
+namespace platform {
+
+char separator() { return '/'; }
+bool is_separator(char c) { return c == '/'; }
+bool is_absolute(std::string_view path) { return !path.empty() && path[0] == '/'; }
+
+std::string join(std::string_view base, std::string_view child) {
+    if (is_absolute(child) || base.empty()) return std::string(child);
+    std::string out(base);
+    if (!is_separator(out.back())) out += '/';
+    out += child;
+    return out;
+}
+
+static std::string_view strip_trailing(std::string_view p) {
+    while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
+    return p;
+}
+
+std::optional<std::string> parent(std::string_view path) {
+    auto p = strip_trailing(path);
+    if (p.empty() || p == "/") return std::nullopt;
+    auto slash = p.rfind('/');
+    if (slash == std::string_view::npos) return std::string();  // a bare name: the parent is "" (relative)
+    if (slash == 0) return std::string("/");
+    auto par = p.substr(0, slash);
+    while (par.size() > 1 && par.back() == '/') par.remove_suffix(1);
+    return std::string(par);
+}
+
+std::string file_name(std::string_view path) {
+    auto p = strip_trailing(path);
+    if (p == "/") return "";
+    auto slash = p.rfind('/');
+    auto name = slash == std::string_view::npos ? p : p.substr(slash + 1);
+    if (name == "." || name == "..") return "";
+    return std::string(name);
+}
+
+std::optional<std::string> extension(std::string_view path) {
+    auto name = file_name(path);
+    auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return std::nullopt;
+    return name.substr(dot + 1);
+}
+
+std::string file_stem(std::string_view path) {
+    auto name = file_name(path);
+    auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return name;
+    return name.substr(0, dot);
+}
+
+}  // namespace platform
