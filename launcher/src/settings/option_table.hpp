@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "common/json.hpp"
 
 namespace settings {
 
@@ -54,6 +54,6 @@ std::optional<std::string_view> default_detail(std::uint8_t kind);
 
 // The definitions the page receives: every row but frame_warp, in table order, each an object
 // {key, label, description, choices (names), defaultDetail (string or null), advanced, launchOnly}.
-nlohmann::ordered_json list_option_definitions();
+common::json::Value list_option_definitions();
 
 }  // namespace settings
