@@ -1,0 +1,25 @@
+#include "platform/error_kind.hpp"
+
+#include <cerrno>
+
+namespace platform {
+
+ErrorKind error_kind(const common::Error& error) {
+    switch (error.os_code) {
+        case ENOENT:
+        case ENOTDIR:  // a path through something that is not a folder: the path is not there
+            return ErrorKind::not_found;
+        case EACCES:
+        case EPERM:
+            return ErrorKind::permission_denied;
+        case EEXIST:
+        case ENOTEMPTY:
+            return ErrorKind::already_exists;
+        case EINVAL:
+            return ErrorKind::invalid_input;
+        default:
+            return ErrorKind::other;
+    }
+}
+
+}  // namespace platform
