@@ -201,6 +201,9 @@ common::Result<BindingsReply> read_bindings_file(const std::string& path) {
     return BindingsReply{path, true, std::move(*parsed)};
 }
 
+namespace {
+
+// The writer's checks in their order; gives the normalised bindings.
 common::Result<Bindings> validate_bindings(const Bindings& given) {
     Bindings b = given;
     if (!(std::isfinite(b.sensitivity) && b.sensitivity >= 0.005f && b.sensitivity <= 5.0f))
@@ -238,6 +241,8 @@ common::Result<Bindings> validate_bindings(const Bindings& given) {
     return b;
 }
 
+}  // namespace
+
 void write_binding_line(const KeyMap& keys, std::string& text, std::string_view action, bool write_none) {
     auto it = keys.find(std::string(action));
     if (it != keys.end() && !it->second.empty()) {
@@ -246,6 +251,8 @@ void write_binding_line(const KeyMap& keys, std::string& text, std::string_view 
         text += fmt::format("{} = none\n", action);
     }
 }
+
+namespace {
 
 std::string compose_bindings_text(const Bindings& b) {
     std::string text(kHeader);
@@ -273,6 +280,8 @@ std::string compose_bindings_text(const Bindings& b) {
     }
     return text;
 }
+
+}  // namespace
 
 common::Result<BindingsReply> write_bindings_file(const std::string& path, const Bindings& bindings) {
     auto valid = validate_bindings(bindings);

@@ -26,10 +26,4 @@ common::Result<BindingsReply> write_bindings_file(const std::string& path, const
 // otherwise "{action} = none" when `write_none` is set, and nothing when it is not.
 void write_binding_line(const KeyMap& keys, std::string& text, std::string_view action, bool write_none);
 
-// The validated and normalised form of the bindings the writer would write (the checks of
-// `write_bindings_file` without the file).
-common::Result<Bindings> validate_bindings(const Bindings& bindings);
-// The file's text for bindings that passed `validate_bindings`.
-std::string compose_bindings_text(const Bindings& bindings);
-
 }  // namespace bindings
