@@ -1,0 +1,126 @@
+#include "settings/path_checks.hpp"
+
+#include <fmt/format.h>
+
+#include "common/text.hpp"
+#include "platform/env.hpp"
+#include "platform/fs.hpp"
+#include "platform/path.hpp"
+
+namespace settings {
+namespace {
+
+constexpr std::string_view game_exe = "game_scarlett_master.exe";
+constexpr std::string_view source_tree_marker = ".keln-root";
+constexpr std::string_view launcher_names[] = {"sorvane-launcher.exe", "dravik-launcher.exe", "keln-launcher.exe"};
+
+common::Result<> complaint(std::string message) { return common::fail(std::move(message)); }
+
+bool has_extension(const std::string& path, std::string_view wanted) {
+    auto ext = platform::extension(path);
+    return ext && common::iequals_ascii(*ext, wanted);
+}
+
+bool is_file_with_extension(const std::string& path, std::string_view wanted) {
+    return platform::is_file(path) && has_extension(path, wanted);
+}
+
+// The path itself or its nearest ancestor whose metadata can be read.
+std::optional<std::string> nearest_existing(const std::string& path) {
+    std::optional<std::string> level = path;
+    while (level && !level->empty()) {
+        if (platform::stat(*level)) return level;
+        level = platform::parent(*level);
+    }
+    return std::nullopt;
+}
+
+bool inside_source_tree(const std::string& canonical) {
+    std::optional<std::string> level = canonical;
+    while (level && !level->empty()) {
+        if (platform::is_file(platform::join(*level, source_tree_marker))) return true;
+        level = platform::parent(*level);
+    }
+    return false;
+}
+
+}  // namespace
+
+common::Result<std::string> check_folder(const std::string& path) {
+    if (!platform::is_absolute(path)) return common::fail("Choose an absolute path");
+    auto nearest = nearest_existing(path);
+    if (!nearest) return common::fail("This drive does not exist");
+    auto canonical = platform::canonical(*nearest);
+    if (!canonical) return std::unexpected(std::move(canonical.error()));
+    if (!platform::is_folder(*canonical)) return common::fail(fmt::format("{} is a file", *nearest));
+    if (inside_source_tree(*canonical)) return common::fail("Choose a folder outside the KELN source tree");
+    return path;
+}
+
+common::Result<std::string> check_data_dir(const std::string& folder) {
+    if (auto checked = check_folder(folder); !checked) return checked;
+    if (auto checked = check_folder(platform::join(folder, "7952987A")); !checked) return checked;
+    return folder;
+}
+
+common::Result<> check_path_field(std::string_view key, const std::string& path) {
+    if (key == "gameDir") {
+        if (!platform::is_absolute(path)) return complaint("Choose an absolute path");
+        if (!platform::is_file(platform::join(path, game_exe)))
+            return complaint(fmt::format("Select the folder containing {}", game_exe));
+        return {};
+    }
+    if (key == "kelnExe") {
+        if (!platform::is_absolute(path)) return complaint("Choose an absolute path");
+        if (!is_file_with_extension(path, "exe")) return complaint("Select the SORVANE executable (sorvane.exe)");
+        if (is_launcher_exe(path))
+            return complaint("That is the launcher itself (sorvane-launcher.exe). Select sorvane.exe instead.");
+        return {};
+    }
+    if (key == "dataDir") {
+        if (auto checked = check_data_dir(path); !checked) return std::unexpected(std::move(checked.error()));
+        return {};
+    }
+    if (key == "cacheDir") {
+        if (auto checked = check_folder(path); !checked) return std::unexpected(std::move(checked.error()));
+        return {};
+    }
+    if (key == "bindings" || key == "mfgUnlocker") {
+        if (path.empty()) return {};
+        if (!platform::is_absolute(path)) return complaint("Choose an absolute path");
+        const std::string_view ext = key == "bindings" ? "ini" : "dll";
+        if (!is_file_with_extension(path, ext)) return complaint(fmt::format("Select an existing .{} file", ext));
+        return {};
+    }
+    if (key == "shaderReplace") {
+        if (path.empty()) return {};
+        if (!platform::is_absolute(path)) return complaint("Choose an absolute path");
+        if (!platform::is_folder(path)) return complaint("Select a shader replacement folder");
+        return {};
+    }
+    return complaint("Unknown path field");
+}
+
+bool is_launcher_exe(const std::string& path) {
+    const auto name = platform::file_name(path);
+    if (common::is_valid_utf8(name)) {
+        for (auto launcher : launcher_names)
+            if (common::iequals_ascii(name, launcher)) return true;
+    }
+    auto given = platform::canonical(path);
+    if (!given) return false;
+    auto exe = platform::current_exe();
+    if (!exe) return false;
+    auto own = platform::canonical(*exe);
+    return own && *own == *given;
+}
+
+std::string resolve_runtime_folder(const std::string& launcher_data_dir, const Config& config) {
+    const auto& exe = config.paths.keln_exe;
+    if (check_path_field("kelnExe", exe)) {
+        if (auto folder = platform::parent(exe); folder && !folder->empty()) return *folder;
+    }
+    return launcher_data_dir;
+}
+
+}  // namespace settings

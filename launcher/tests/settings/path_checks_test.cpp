@@ -1,0 +1,226 @@
+#include "settings/path_checks.hpp"
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/env.hpp"
+#include "testing/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A tree of real folders for the checks. In the case tables "@x" stands for <temp>/x and "{}" in an
+// expected complaint for <temp>.
+class PathChecks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.mkdir("Games");
+        dir.write("data/notes.txt", "notes");
+        dir.write("src/.keln-root", "");
+        dir.mkdir("src/a/b");
+        fs::create_directory_symlink(dir.at("src/a"), dir.at("into-src"));
+        fs::create_symlink(dir.at("data/notes.txt"), dir.at("file-link"));
+        fs::create_symlink(dir.at("nowhere"), dir.at("dangling"));
+        dir.write("with-file/7952987A", "not a folder");
+        dir.mkdir("with-folder/7952987A");
+        dir.write("game/game_scarlett_master.exe", "");
+        dir.mkdir("game-folder-only/game_scarlett_master.exe");
+        dir.write("tools/sorvane.exe", "");
+        dir.write("tools/sorvane.EXE2", "");
+        dir.write("tools/Runtime.EXE", "");
+        dir.write("tools/sorvane.exe.bak", "");
+        dir.write("tools/.exe", "");
+        dir.mkdir("tools/folder.exe");
+        dir.write("tools/SORVANE-LAUNCHER.EXE", "");
+        dir.write("tools/dravik-launcher.exe", "");
+        dir.write("tools/Keln-Launcher.exe", "");
+        dir.write("tools/b.ini", "");
+        dir.write("tools/b.INI", "");
+        dir.write("tools/b.ini2", "");
+        dir.write("tools/unlock.dll", "");
+        dir.mkdir("shaders");
+        auto own = platform::current_exe();
+        ASSERT_TRUE(own);
+        fs::create_symlink(*own, dir.at("tools/own-link.exe"));
+        fs::copy_file(*own, dir.at("tools/copy.exe"));
+    }
+
+    std::string expand(std::string_view text) const {
+        std::string out(text);
+        if (out.starts_with('@')) out = dir.at(out.substr(1));
+        if (auto at = out.find("{}"); at != std::string::npos) out.replace(at, 2, dir.path());
+        return out;
+    }
+
+    testing_support::TempDir dir;
+};
+
+TEST_F(PathChecks, Folders) {
+    struct Case {
+        const char* path;
+        const char* complaint;  // "" when accepted
+    };
+    const Case cases[] = {
+        {"@Games/New", ""},
+        {"@Games/New/Deeper", ""},
+        {"@Games", ""},
+        {"@dangling/sub", ""},
+        {"Games", "Choose an absolute path"},
+        {"", "Choose an absolute path"},
+        {"@data/notes.txt/sub", "{}/data/notes.txt is a file"},
+        {"@data/notes.txt", "{}/data/notes.txt is a file"},
+        {"@file-link/sub/deeper", "{}/file-link is a file"},
+        {"@src", "Choose a folder outside the KELN source tree"},
+        {"@src/a/b", "Choose a folder outside the KELN source tree"},
+        {"@src/a/b/new", "Choose a folder outside the KELN source tree"},
+        {"@into-src/b", "Choose a folder outside the KELN source tree"},
+    };
+    for (const auto& c : cases) {
+        const auto path = expand(c.path);
+        auto result = settings::check_folder(path);
+        if (*c.complaint == 0) {
+            ASSERT_TRUE(result) << path << ": " << result.error().text();
+            EXPECT_EQ(*result, path);
+        } else {
+            ASSERT_FALSE(result) << path;
+            EXPECT_EQ(result.error().text(), expand(c.complaint)) << path;
+            EXPECT_EQ(result.error().chain.size(), 1u);
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir.at("Games/New")));
+}
+
+TEST_F(PathChecks, DataFolders) {
+    struct Case {
+        const char* path;
+        const char* complaint;
+    };
+    const Case cases[] = {
+        {"@with-folder", ""},
+        {"@Games", ""},
+        {"@Games/not-yet", ""},
+        {"@with-file", "{}/with-file/7952987A is a file"},
+        {"@src/a", "Choose a folder outside the KELN source tree"},
+        {"relative", "Choose an absolute path"},
+    };
+    for (const auto& c : cases) {
+        const auto path = expand(c.path);
+        auto result = settings::check_data_dir(path);
+        if (*c.complaint == 0) {
+            ASSERT_TRUE(result) << path << ": " << result.error().text();
+            EXPECT_EQ(*result, path);
+        } else {
+            ASSERT_FALSE(result) << path;
+            EXPECT_EQ(result.error().text(), expand(c.complaint)) << path;
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir.at("Games/7952987A")));
+}
+
+TEST_F(PathChecks, Fields) {
+    const char* launcher = "That is the launcher itself (sorvane-launcher.exe). Select sorvane.exe instead.";
+    const char* select_exe = "Select the SORVANE executable (sorvane.exe)";
+    struct Case {
+        const char* key;
+        const char* path;
+        const char* complaint;
+    };
+    const Case cases[] = {
+        {"gameDir", "@game", ""},
+        {"gameDir", "", "Choose an absolute path"},
+        {"gameDir", "game", "Choose an absolute path"},
+        {"gameDir", "@Games", "Select the folder containing game_scarlett_master.exe"},
+        {"gameDir", "@game-folder-only", "Select the folder containing game_scarlett_master.exe"},
+        {"gameDir", "@missing", "Select the folder containing game_scarlett_master.exe"},
+
+        {"kelnExe", "@tools/sorvane.exe", ""},
+        {"kelnExe", "@tools/Runtime.EXE", ""},
+        {"kelnExe", "@tools/copy.exe", ""},
+        {"kelnExe", "", "Choose an absolute path"},
+        {"kelnExe", "tools/sorvane.exe", "Choose an absolute path"},
+        {"kelnExe", "@tools/missing.exe", select_exe},
+        {"kelnExe", "@tools/sorvane.EXE2", select_exe},
+        {"kelnExe", "@tools/sorvane.exe.bak", select_exe},
+        {"kelnExe", "@tools/.exe", select_exe},
+        {"kelnExe", "@tools/folder.exe", select_exe},
+        {"kelnExe", "@tools/SORVANE-LAUNCHER.EXE", launcher},
+        {"kelnExe", "@tools/dravik-launcher.exe", launcher},
+        {"kelnExe", "@tools/Keln-Launcher.exe", launcher},
+        {"kelnExe", "@elsewhere/sorvane-launcher.exe", select_exe},
+        {"kelnExe", "@tools/own-link.exe", launcher},
+
+        {"dataDir", "@with-folder", ""},
+        {"dataDir", "", "Choose an absolute path"},
+        {"dataDir", "@with-file", "{}/with-file/7952987A is a file"},
+        {"cacheDir", "@Games/cache", ""},
+        {"cacheDir", "", "Choose an absolute path"},
+        {"cacheDir", "@data/notes.txt/cache", "{}/data/notes.txt is a file"},
+
+        {"bindings", "", ""},
+        {"bindings", "@tools/b.ini", ""},
+        {"bindings", "@tools/b.INI", ""},
+        {"bindings", "b.ini", "Choose an absolute path"},
+        {"bindings", "@tools/b.ini2", "Select an existing .ini file"},
+        {"bindings", "@tools/missing.ini", "Select an existing .ini file"},
+        {"bindings", "@tools", "Select an existing .ini file"},
+        {"mfgUnlocker", "", ""},
+        {"mfgUnlocker", "@tools/unlock.dll", ""},
+        {"mfgUnlocker", "@tools/b.ini", "Select an existing .dll file"},
+        {"shaderReplace", "", ""},
+        {"shaderReplace", "@shaders", ""},
+        {"shaderReplace", "shaders", "Choose an absolute path"},
+        {"shaderReplace", "@tools/b.ini", "Select a shader replacement folder"},
+        {"shaderReplace", "@missing", "Select a shader replacement folder"},
+
+        {"GameDir", "@game", "Unknown path field"},
+        {"paths.gameDir", "@game", "Unknown path field"},
+        {"", "", "Unknown path field"},
+    };
+    for (const auto& c : cases) {
+        const auto path = expand(c.path);
+        auto result = settings::check_path_field(c.key, path);
+        if (*c.complaint == 0) {
+            EXPECT_TRUE(result) << c.key << " " << path << ": " << result.error().text();
+        } else {
+            ASSERT_FALSE(result) << c.key << " " << path;
+            EXPECT_EQ(result.error().text(), expand(c.complaint)) << c.key << " " << path;
+        }
+    }
+}
+
+TEST_F(PathChecks, LauncherExecutable) {
+    auto own = platform::current_exe();
+    ASSERT_TRUE(own);
+    EXPECT_TRUE(settings::is_launcher_exe(*own));
+    EXPECT_TRUE(settings::is_launcher_exe(dir.at("tools/own-link.exe")));
+    EXPECT_TRUE(settings::is_launcher_exe("/nowhere/SORVANE-launcher.exe"));
+    EXPECT_TRUE(settings::is_launcher_exe("keln-launcher.exe"));
+    EXPECT_FALSE(settings::is_launcher_exe(dir.at("tools/copy.exe")));
+    EXPECT_FALSE(settings::is_launcher_exe(dir.at("tools/sorvane.exe")));
+    EXPECT_FALSE(settings::is_launcher_exe(dir.at("tools/sorvane-launcher.exe.old")));
+    EXPECT_FALSE(settings::is_launcher_exe(""));
+}
+
+TEST_F(PathChecks, RuntimeFolder) {
+    struct Case {
+        const char* keln_exe;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"@tools/sorvane.exe", "@tools"},
+        {"", "/launcher/data"},
+        {"@tools/missing.exe", "/launcher/data"},
+        {"@tools/SORVANE-LAUNCHER.EXE", "/launcher/data"},
+        {"tools/sorvane.exe", "/launcher/data"},
+    };
+    for (const auto& c : cases) {
+        settings::Config config;
+        config.paths.keln_exe = expand(c.keln_exe);
+        EXPECT_EQ(settings::resolve_runtime_folder("/launcher/data", config), expand(c.folder)) << c.keln_exe;
+    }
+}
+
+}  // namespace
