@@ -17,10 +17,20 @@ inline constexpr std::string_view config_file_name = "launcher-config.json";
 // `<data_dir>/launcher-config.json`
 std::string config_file_path(const std::string& data_dir);
 
+// The folders around the launcher that the first-start search and the load-time migration look at,
+// each unknown when it cannot be determined.
+struct LauncherFolders {
+    std::optional<std::string> working;     // the current working folder
+    std::optional<std::string> exe;         // the folder of the running launcher executable
+    std::optional<std::string> exe_parent;  // the parent of that folder
+};
+LauncherFolders current_launcher_folders();
+
 // Reads the file (a missing file or folder gives default_config, not written), applies the migrations and
 // writes the file back when they changed something, dropping a failure of that write. Never validates.
 // Errors: "Opening {path}: <os cause>", "Reading {path}: <reader's message with its position>".
 common::Result<Config> load_config(const std::string& data_dir);
+common::Result<Config> load_config(const std::string& data_dir, const LauncherFolders& folders);
 
 // validate_config, then the indented form plus a line feed through write_atomic. The validation message
 // is returned alone; nothing is written on any error.
@@ -29,6 +39,7 @@ common::Result<> write_config(const Config& config, const std::string& data_dir)
 // The configuration of a first start: KELN_* variables when non-empty, else the folders around the
 // launcher. Creates nothing.
 Config default_config(const std::string& data_dir);
+Config default_config(const std::string& data_dir, const LauncherFolders& folders);
 
 // Checks `launch` and `theme` against their allowed values; the error is the first failed check's message.
 common::Result<> validate_config(const Config& config);
