@@ -37,7 +37,6 @@ common::Result<> spawn_detached(const std::vector<std::string>& argv) {
     return {};
 }
 
-common::Result<> open_with_desktop(const std::string& target) { return spawn_detached({"xdg-open", target}); }
 
 }  // namespace platform
 

@@ -12,8 +12,6 @@ namespace platform {
 // argv[0] is looked up on PATH when it holds no separator.
 common::Result<> spawn_detached(const std::vector<std::string>& argv);
 
-// Opens an address or a folder with the desktop's opener (xdg-open here, explorer.exe on Windows).
-common::Result<> open_with_desktop(const std::string& target);
 
 }  // namespace platform
 

@@ -1,0 +1,138 @@
+// launcher-host: the launcher's start-up and command dispatcher without a window, for tests.
+//
+// Reads one JSON object per line on standard input: {"id": <any>, "cmd": "<name>", "args": {...}}.
+// Writes one line per reply, {"id": <same>, "ok": <value>} or {"id": <same>, "error": "<error text>"},
+// and one line per event, {"event": "<name>", "payload": <value>}, in the order they happen. Replies of
+// asynchronous commands may come out of order. At the end of input it waits for the replies still owed,
+// then exits 0. A start-up failure ends it with status 101, as the launcher's does.
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "common/command_args.hpp"
+#include "common/json.hpp"
+#include "common/worker_pool.hpp"
+#include "main/launcher_app.hpp"
+
+namespace {
+
+using launcher::JsonValue;
+
+class LineWriter {
+public:
+    void write(const JsonValue& line) {
+        std::string text = common::json::write_compact(line);
+        std::lock_guard<std::mutex> l(mutex_);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+
+private:
+    std::mutex mutex_;
+};
+
+class HostApp final : public launcher::AppHandle {
+public:
+    explicit HostApp(LineWriter& out) : out_(out) {}
+    void emit(const std::string& event, JsonValue payload) override {
+        JsonValue line = JsonValue::object();
+        line["event"] = event;
+        line["payload"] = std::move(payload);
+        out_.write(line);
+    }
+    void exit(int status) override {
+        std::fflush(stdout);
+        std::_Exit(status);
+    }
+    void spawn_blocking(std::function<void()> job) override { pool_.spawn(std::move(job)); }
+
+private:
+    LineWriter& out_;
+    common::WorkerPool pool_;
+};
+
+class NoWindow final : public launcher::WindowHost {
+public:
+    common::Result<> create_main_window(const std::string&) override { return {}; }
+};
+
+// Counts the replies still owed, so the end of input can wait for them.
+class Owed {
+public:
+    void add() {
+        std::lock_guard<std::mutex> l(m_);
+        ++n_;
+    }
+    void done() {
+        std::lock_guard<std::mutex> l(m_);
+        if (--n_ == 0) cv_.notify_all();
+    }
+    void wait() {
+        std::unique_lock<std::mutex> l(m_);
+        cv_.wait(l, [&] { return n_ == 0; });
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    int n_ = 0;
+};
+
+JsonValue reply_line(const JsonValue& id, const common::Result<JsonValue>& result) {
+    JsonValue line = JsonValue::object();
+    line["id"] = id;
+    if (result) line["ok"] = *result;
+    else line["error"] = result.error().text();
+    return line;
+}
+
+}  // namespace
+
+int main() {
+    LineWriter out;
+    HostApp app(out);
+    NoWindow windows;
+    launcher::LauncherApp launcher_app;
+    if (auto r = launcher_app.setup(app, windows); !r) {
+        std::fputs(launcher::setup_failure_report(r.error()).c_str(), stderr);
+        return 101;
+    }
+
+    Owed owed;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        auto request = common::json::parse(line);
+        if (!request || !request->is_object()) {
+            JsonValue err = JsonValue::object();
+            err["id"] = nullptr;
+            err["error"] = request ? std::string("a request must be a JSON object") : request.error().text();
+            out.write(err);
+            continue;
+        }
+        JsonValue id = request->contains("id") ? (*request)["id"] : JsonValue();
+        std::string cmd = request->contains("cmd") && (*request)["cmd"].is_string()
+                              ? (*request)["cmd"].get<std::string>()
+                              : std::string();
+        JsonValue args = request->contains("args") ? (*request)["args"] : JsonValue::object();
+
+        owed.add();
+        bool known = launcher_app.dispatch(cmd, std::move(args), [&out, &owed, id](common::Result<JsonValue> r) {
+            out.write(reply_line(id, r));
+            owed.done();
+        });
+        if (!known) {
+            out.write(reply_line(id, std::unexpected(common::command_not_found(cmd))));
+            owed.done();
+        }
+    }
+    owed.wait();
+    return 0;
+}

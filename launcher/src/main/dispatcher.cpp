@@ -1,0 +1,186 @@
+#include "main/dispatcher.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "bindings/bindings_commands.hpp"
+#include "bindings/bindings_json.hpp"
+#include "main/args.hpp"
+#include "main/launcher_commands.hpp"
+#include "settings/config.hpp"
+
+namespace launcher {
+
+namespace {
+
+using common::Result;
+using common::json::Value;
+
+struct Invocation {
+    const std::shared_ptr<Launcher>& state;
+    AppHandle& app;
+    const CommandArgs& args;
+};
+
+using Body = std::function<Result<Value>(const Invocation&)>;
+
+struct Command {
+    bool async = false;
+    Body body;
+};
+
+#define TRY_ARG(var, expr)                                   \
+    auto var = (expr);                                       \
+    if (!var) return std::unexpected(std::move(var.error()))
+
+// Holds `file_lock` for the body; it is never left broken, since every holder returns its failures as
+// values and releases it on every path.
+template <class F>
+Result<Value> with_file_lock(const Launcher& state, F&& body) {
+    auto held = state.file_lock->lock();
+    if (held.state == common::DataLessLock::State::broken) {
+        std::fputs("The file lock was left broken by an earlier failure\n", stderr);
+        std::abort();
+    }
+    return body();
+}
+
+Result<Value> config_arg(const CommandArgs& args, settings::Config& out) {
+    auto config = settings::parse_config_arg(args.value(), args.command());
+    if (!config) return std::unexpected(config.error());
+    out = std::move(*config);
+    return Value(nullptr);
+}
+
+const std::unordered_map<std::string_view, Command>& command_table() {
+    static const std::unordered_map<std::string_view, Command> table = {
+        {"bootstrap", {false, [](const Invocation& in) { return bootstrap(*in.state); }}},
+        {"check_path",
+         {false,
+          [](const Invocation& in) -> Result<Value> {
+              TRY_ARG(key, in.args.string("key"));
+              TRY_ARG(path, in.args.string("path"));
+              return check_path(*key, *path);
+          }}},
+        {"save_config",
+         {false,
+          [](const Invocation& in) -> Result<Value> {
+              settings::Config config;
+              TRY_ARG(read, config_arg(in.args, config));
+              return with_file_lock(*in.state, [&] { return save_config(*in.state, config); });
+          }}},
+        {"load_settings",
+         {false,
+          [](const Invocation& in) -> Result<Value> {
+              TRY_ARG(data_dir, in.args.string("dataDir"));
+              return with_file_lock(*in.state, [&] { return load_settings(*data_dir); });
+          }}},
+        {"save_settings",
+         {false,
+          [](const Invocation& in) -> Result<Value> {
+              TRY_ARG(data_dir, in.args.string("dataDir"));
+              TRY_ARG(changes, in.args.string_map("changes"));
+              return with_file_lock(*in.state, [&] { return save_settings(*data_dir, *changes); });
+          }}},
+        {"load_bindings",
+         {false,
+          [](const Invocation& in) -> Result<Value> {
+              TRY_ARG(bindings_path, in.args.string("bindingsPath"));
+              TRY_ARG(game_dir, in.args.string("gameDir"));
+              return with_file_lock(*in.state, [&] {
+                  return bindings::load_bindings_command(in.state->data_dir, *bindings_path, *game_dir);
+              });
+          }}},
+        {"save_bindings",
+         {false,
+          [](const Invocation& in) -> Result<Value> {
+              TRY_ARG(bindings_path, in.args.string("bindingsPath"));
+              TRY_ARG(game_dir, in.args.string("gameDir"));
+              TRY_ARG(node, in.args.node("bindings"));
+              // Decoded before the lock is taken.
+              auto decoded = bindings::bindings_from_json(**node);
+              if (!decoded) return std::unexpected(in.args.invalid("bindings", decoded.error()));
+              return with_file_lock(*in.state, [&] {
+                  return bindings::save_bindings_command(in.state->data_dir, *bindings_path, *game_dir, *decoded);
+              });
+          }}},
+        {"reset_bindings",
+         {false,
+          [](const Invocation& in) -> Result<Value> {
+              TRY_ARG(bindings_path, in.args.string("bindingsPath"));
+              TRY_ARG(game_dir, in.args.string("gameDir"));
+              return with_file_lock(*in.state, [&] {
+                  return bindings::reset_bindings_command(in.state->data_dir, *bindings_path, *game_dir);
+              });
+          }}},
+        {"stop_process",
+         {false,
+          [](const Invocation& in) -> Result<Value> {
+              stop_run(*in.state->run_slot);
+              return Value(nullptr);
+          }}},
+        {"open_logs", {false, [](const Invocation& in) { return open_logs(*in.state); }}},
+        {"open_link",
+         {false,
+          [](const Invocation& in) -> Result<Value> {
+              TRY_ARG(name, in.args.string("name"));
+              return open_link(*name);
+          }}},
+    };
+    return table;
+}
+
+}  // namespace
+
+void run_blocking_job(AppHandle& app, std::string_view command, std::function<Result<Value>()> body, Reply reply) {
+    app.spawn_blocking([name = std::string(command), body = std::move(body), reply = std::move(reply)] {
+        Result<Value> result;
+        try {
+            result = body();
+        } catch (const std::exception& e) {
+            result = common::fail(fmt::format("The {} task ended abnormally: {}", name, e.what()));
+        } catch (...) {
+            result = common::fail(fmt::format("The {} task ended abnormally", name));
+        }
+        reply(std::move(result));
+    });
+}
+
+bool dispatch_command(const std::shared_ptr<Launcher>& state, AppHandle& app, std::string_view command,
+                      JsonValue args, Reply reply) {
+    const auto& table = command_table();
+    auto found = table.find(command);
+    if (found == table.end()) return false;
+    const Command& cmd = found->second;
+
+    if (!cmd.async) {
+        CommandArgs reader(command, args);
+        Result<Value> result;
+        try {
+            result = cmd.body(Invocation{state, app, reader});
+        } catch (const std::exception& e) {
+            result = common::fail(fmt::format("The {} command ended abnormally: {}", command, e.what()));
+        }
+        reply(std::move(result));
+        return true;
+    }
+
+    // The task reads its arguments itself, after the dispatcher has returned.
+    Body body = cmd.body;
+    run_blocking_job(
+        app, command,
+        [state, &app, body, name = std::string(command), args = std::move(args)]() -> Result<Value> {
+            CommandArgs reader(name, args);
+            return body(Invocation{state, app, reader});
+        },
+        std::move(reply));
+    return true;
+}
+
+}  // namespace launcher

@@ -1,0 +1,43 @@
+#include "main/launcher_app.hpp"
+
+#include <fmt/format.h>
+
+#include "main/dispatcher.hpp"
+#include "main/startup.hpp"
+#include "platform/fs.hpp"
+#include "platform/path.hpp"
+
+namespace launcher {
+
+common::Result<> LauncherApp::setup(AppHandle& app, WindowHost& windows) {
+    if (auto r = recover_interrupted_update(); !r) return r;
+    remove_stale_launcher_copies();
+
+    auto data_dir = choose_data_dir();
+    if (!data_dir) return std::unexpected(data_dir.error());
+
+    std::string webview = platform::join(*data_dir, "webview");
+    if (auto r = platform::create_folders(webview); !r) return r;
+
+    auto state = std::make_shared<Launcher>();
+    state->data_dir = *data_dir;
+    launcher_ = std::move(state);
+    app_ = &app;
+
+    return windows.create_main_window(webview);
+}
+
+bool LauncherApp::dispatch(std::string_view command, JsonValue args, Reply reply) {
+    return dispatch_command(launcher_, *app_, command, std::move(args), std::move(reply));
+}
+
+void LauncherApp::window_event(WindowEvent event) {
+    if (event != WindowEvent::close_requested || !launcher_) return;
+    stop_run(*launcher_->run_slot);
+}
+
+std::string setup_failure_report(const common::Error& error) {
+    return fmt::format("error while running the launcher's setup step: {}\n", error.outermost());
+}
+
+}  // namespace launcher

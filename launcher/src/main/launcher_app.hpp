@@ -1,0 +1,38 @@
+#pragma once
+// The launcher as the application sees it: the setup step, the command dispatcher and the window events.
+// The desktop shell and the headless command host drive the same object.
+
+#include <memory>
+#include <string_view>
+
+#include "main/app.hpp"
+#include "main/launcher_state.hpp"
+
+namespace launcher {
+
+class LauncherApp {
+public:
+    // The setup step: update recovery, stale copies, the data folder, `<data_dir>/webview`, the managed
+    // state, then the window. The first failure ends start-up; no window has been shown then.
+    common::Result<> setup(AppHandle& app, WindowHost& windows);
+
+    // Handles one command from the page. Returns false when the name is none of the launcher's commands;
+    // otherwise `reply` is called exactly once, at once for a synchronous command, later for an async one.
+    bool dispatch(std::string_view command, JsonValue args, Reply reply);
+
+    // A close request stops the current run (errors dropped); the close itself is never held up.
+    void window_event(WindowEvent event);
+
+    // The managed state, present once the setup step has created it.
+    const std::shared_ptr<Launcher>& state() const { return launcher_; }
+
+private:
+    AppHandle* app_ = nullptr;
+    std::shared_ptr<Launcher> launcher_;
+};
+
+// The start-up failure report written to standard error before the process ends with status 101:
+// it ends with the failure's outermost message.
+std::string setup_failure_report(const common::Error& error);
+
+}  // namespace launcher

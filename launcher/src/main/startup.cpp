@@ -1,0 +1,34 @@
+#include "main/startup.hpp"
+
+#include "platform/env.hpp"
+#include "platform/fs.hpp"
+#include "platform/path.hpp"
+
+namespace launcher {
+
+common::Result<std::string> choose_data_dir() {
+    if (auto exe = platform::current_exe()) {
+        if (auto folder = platform::parent(*exe); folder && !folder->empty()) {
+            if (platform::is_file(platform::join(*folder, "launcher-config.json"))) return *folder;
+        }
+    }
+    if (platform::is_folder(portable_user_data_root)) {
+        return std::string(portable_user_data_root) + platform::separator() + "sorvane-launcher";
+    }
+    auto roaming = platform::roaming_app_data();
+    if (!roaming) return std::unexpected(roaming.error());
+    return platform::join(*roaming, app_identifier);
+}
+
+common::Result<> recover_interrupted_update() { return {}; }
+
+void remove_stale_launcher_copies() {
+    auto exe = platform::current_exe();
+    if (!exe) return;
+    for (const char* suffix : {".old", ".new"}) {
+        std::string copy = *exe + suffix;
+        if (platform::is_file(copy)) (void)platform::remove_file(copy);
+    }
+}
+
+}  // namespace launcher

@@ -1,0 +1,26 @@
+#pragma once
+// The setup step's pieces: where the launcher keeps its files, and the update hooks that run first.
+
+#include <string>
+
+#include "common/error.hpp"
+
+namespace launcher {
+
+inline constexpr const char* app_identifier = "app.sorvane.launcher";
+inline constexpr const char* app_version = "0.3.0-pre";
+// The removable user-data root that a portable install prefers when it exists (written as the literal).
+inline constexpr const char* portable_user_data_root = "F:/UserData";
+
+// The first rule that matches: the executable's own folder when it holds `launcher-config.json` as a file;
+// `F:/UserData` + separator + `sorvane-launcher` when `F:/UserData` is a folder; the roaming
+// application-data folder joined with `app.sorvane.launcher`. Fails only when that last folder is unknown.
+common::Result<std::string> choose_data_dir();
+
+// Commits or rolls back an interrupted self-update. Until the updater exists there is never a journal
+// to act on, so this finds nothing to do.
+common::Result<> recover_interrupted_update();
+// Deletes `<exe>.old` and `<exe>.new` when each is a file; every error is dropped.
+void remove_stale_launcher_copies();
+
+}  // namespace launcher

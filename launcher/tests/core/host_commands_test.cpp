@@ -1,0 +1,209 @@
+// The launcher's own commands and the dispatcher, driven through the real launcher-host.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "host_session.hpp"
+#include "platform/fs.hpp"
+#include "platform/path.hpp"
+
+namespace {
+
+using core_tests::HostSession;
+using core_tests::Value;
+
+std::string error_of(const Value& reply) { return reply.contains("error") ? reply["error"].get<std::string>() : "<ok>"; }
+
+TEST(Dispatcher, ArgumentAndNameErrors) {
+    HostSession host;
+    struct Case {
+        std::string cmd;
+        Value args;
+        std::string error;
+    } cases[] = {
+        {"Bootstrap", Value::object(), "Command Bootstrap not found"},
+        {"no_such_command", Value::object(), "Command no_such_command not found"},
+        {"load_settings", Value::object(),
+         "invalid args `dataDir` for command `load_settings`: command load_settings missing required key dataDir"},
+        {"check_path", Value::object(),
+         "invalid args `key` for command `check_path`: command check_path missing required key key"},
+        {"check_path", {{"key", 1}, {"path", "x"}},
+         "invalid args `key` for command `check_path`: invalid type: integer `1`, expected a string"},
+        {"check_path", {{"key", "gameDir"}, {"path", nullptr}},
+         "invalid args `path` for command `check_path`: invalid type: null, expected a string"},
+        {"save_settings", {{"dataDir", "/x"}, {"changes", {{"a", 1}}}},
+         "invalid args `changes` for command `save_settings`: invalid type: integer `1`, expected a string"},
+        {"save_config", Value::object(),
+         "invalid args `config` for command `save_config`: command save_config missing required key config"},
+        {"save_config", {{"config", {{"launch", {{"subrenderWorkers", 256}}}}}},
+         "invalid args `config` for command `save_config`: invalid value: integer `256`, expected u8"},
+        {"open_link", {{"name", "BMC"}}, "Unknown link"},
+        {"check_path", {{"key", "GameDir"}, {"path", "/x"}}, "Unknown path field"},
+    };
+    std::vector<std::pair<std::string, Value>> requests;
+    for (const auto& c : cases) requests.emplace_back(c.cmd, c.args);
+    auto run = host.run(requests);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(error_of(run.reply(int(i + 1))), cases[i].error) << cases[i].cmd << " " << cases[i].args.dump();
+}
+
+TEST(Dispatcher, EveryRequestGetsOneReplyAndIdsAreEchoed) {
+    HostSession host;
+    auto run = host.run_lines({R"({"id":"a","cmd":"bootstrap","args":{}})", R"({"id":[1,2],"cmd":"nope"})",
+                               R"({"id":7,"cmd":"hardware_info","args":{}})"});
+    ASSERT_EQ(run.exit_code, 0);
+    ASSERT_EQ(run.lines.size(), 3u);
+    EXPECT_TRUE(run.reply("a").contains("ok"));
+    EXPECT_EQ(error_of(run.reply(Value::array({1, 2}))), "Command nope not found");
+    Value hw = run.reply(7)["ok"];
+    EXPECT_TRUE(hw.contains("gpu") && hw.contains("vramBytes") && hw.contains("logicalCores") && hw.contains("os"));
+}
+
+TEST(Bootstrap, NoFileGivesDefaultsAndWritesNothing) {
+    HostSession host;
+    Value ok = host.call("bootstrap")["ok"];
+    EXPECT_EQ(ok["appVersion"], "0.3.0-pre");
+    EXPECT_TRUE(ok["notice"].is_null());
+    std::string config_path = platform::join(host.data_dir(), "launcher-config.json");
+    EXPECT_EQ(ok["configPath"], config_path);
+    EXPECT_FALSE(platform::exists(config_path));
+    EXPECT_EQ(ok["definitions"].size(), 114u);
+    EXPECT_EQ(ok["defaultLaunch"]["console"], "series-s");
+    EXPECT_EQ(ok["config"]["theme"]["preset"], "sunset");
+    // The first-start data and cache folders lie in the launcher data folder.
+    EXPECT_EQ(ok["config"]["paths"]["dataDir"], platform::join(host.data_dir(), "data"));
+    EXPECT_EQ(ok["config"]["paths"]["cacheDir"], platform::join(host.data_dir(), "cache"));
+    // Keys in the order the page and the file know them.
+    std::vector<std::string> keys;
+    for (auto it = ok.begin(); it != ok.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"appVersion", "config", "configPath", "defaultLaunch", "definitions",
+                                              "notice"}));
+}
+
+TEST(Bootstrap, BrokenFileGivesNoticeAndStaysUntouched) {
+    HostSession host;
+    std::string file = host.dir().write("config/app.sorvane.launcher/launcher-config.json", "{\"paths\": {\n  }\n,,");
+    Value ok = host.call("bootstrap")["ok"];
+    ASSERT_TRUE(ok["notice"].is_string());
+    std::string notice = ok["notice"];
+    EXPECT_EQ(notice.rfind("Reading " + file + ": ", 0), 0u) << notice;
+    EXPECT_NE(notice.find(" at line 3 column"), std::string::npos) << notice;
+    EXPECT_EQ(host.dir().read("config/app.sorvane.launcher/launcher-config.json"), "{\"paths\": {\n  }\n,,");
+    EXPECT_EQ(ok["config"]["launch"]["console"], "series-s");
+}
+
+TEST(Bootstrap, MigrationsRewriteTheFile) {
+    HostSession host;
+    host.dir().write("config/app.sorvane.launcher/launcher-config.json",
+                     R"({"launch": {"rt": "off", "subrenderWorkers": 3, "workersReviewed": true}})");
+    Value ok = host.call("bootstrap")["ok"];
+    EXPECT_TRUE(ok["notice"].is_null());
+    EXPECT_EQ(ok["config"]["launch"]["rt"], "hardware");
+    EXPECT_EQ(ok["config"]["launch"]["subrenderWorkers"], 5);
+    std::string written = host.dir().read("config/app.sorvane.launcher/launcher-config.json");
+    EXPECT_NE(written.find("\"rt\": \"hardware\""), std::string::npos) << written;
+    EXPECT_NE(written.find("\"subrenderWorkers\": 5"), std::string::npos) << written;
+    EXPECT_EQ(written.back(), '\n');
+}
+
+TEST(SaveConfig, ValidationMessagesAndAWriteThatReadsBack) {
+    HostSession host;
+    struct Case {
+        Value config;
+        std::string error;
+    } cases[] = {
+        {{{"launch", {{"console", "switch"}}}}, "Choose a console"},
+        {{{"launch", {{"dlssPreset", "F"}}}}, "Choose a supported DLSS preset"},
+        {{{"launch", {{"subrenderWorkers", 3}}}}, "Choose Auto or 5 to 8 subrender workers"},
+        {{{"launch", {{"streamBudget", 0}}}}, "Stream budget must be a positive number of MB"},
+        {{{"theme", {{"preset", "neon"}}}}, "Unknown theme"},
+        {{{"theme", {{"colors", {{"bg", "#12345"}}}}}}, "Invalid theme color bg"},
+    };
+    std::vector<std::pair<std::string, Value>> requests;
+    for (const auto& c : cases) requests.emplace_back("save_config", Value{{"config", c.config}});
+    Value good = {{"paths", {{"gameDir", "/games/x"}}}, {"theme", {{"preset", "ember"}}}};
+    requests.emplace_back("save_config", Value{{"config", good}});
+    requests.emplace_back("bootstrap", Value::object());
+    auto run = host.run(requests);
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(error_of(run.reply(int(i + 1))), cases[i].error);
+    EXPECT_TRUE(run.reply(int(std::size(cases) + 1))["ok"].is_null()) << run.reply(int(std::size(cases) + 1)).dump();
+    Value boot = run.reply(int(std::size(cases) + 2))["ok"];
+    EXPECT_EQ(boot["config"]["paths"]["gameDir"], "/games/x");
+    EXPECT_EQ(boot["config"]["theme"]["preset"], "ember");
+}
+
+TEST(Settings, SaveWithBadFolderWritesNothingAndSaveThenLoadAgree) {
+    HostSession host;
+    host.dir().write("notes.txt", "x");
+    std::string bad = host.dir().at("notes.txt/data");
+    Value r = host.call("save_settings", {{"dataDir", bad}, {"changes", Value::object()}});
+    EXPECT_EQ(error_of(r), host.dir().at("notes.txt") + " is a file");
+
+    // A missing file is created by a save; the reply is what the written text reads back as.
+    std::string data = host.dir().mkdir("gamedata");
+    std::string ini = platform::join(data, "7952987A/settings.ini");
+    auto run = host.run({{"load_settings", {{"dataDir", data}}},
+                         {"save_settings", {{"dataDir", data}, {"changes", {{"upscaler", "dlss"}}}}}});
+    EXPECT_EQ(run.reply(1)["ok"], Value::object()) << run.reply(1).dump();
+    EXPECT_EQ(run.reply(2)["ok"], (Value{{"upscaler", "dlss"}})) << run.reply(2).dump();
+    EXPECT_EQ(platform::read_file(ini).value_or(""), "[picture]\r\nupscaler = dlss\r\n");
+
+    // Saving what the file already says writes nothing: its time stamp stays in the past.
+    ASSERT_EQ(std::system(("touch -d '2001-01-01' '" + ini + "'").c_str()), 0);
+    auto before = platform::stat(ini)->modified_unix;
+    auto again = host.call("save_settings", {{"dataDir", data}, {"changes", {{"upscaler", "dlss"}}}});
+    EXPECT_EQ(again["ok"], (Value{{"upscaler", "dlss"}}));
+    EXPECT_EQ(platform::stat(ini)->modified_unix, before);
+}
+
+// A stand-in for the desktop's opener that records its arguments.
+std::string install_fake_opener(HostSession& host) {
+    std::string bin = host.dir().mkdir("fakebin");
+    std::string log = host.dir().at("opened.txt");
+    std::string script = "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + log + "'\n";
+    std::string path = host.dir().write("fakebin/xdg-open", script);
+    std::string cmd = "chmod +x '" + path + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    host.path_prefix.push_back(bin);
+    return log;
+}
+
+std::string wait_for_file(const std::string& path, size_t lines) {
+    for (int i = 0; i < 100; ++i) {
+        auto bytes = platform::read_file(path);
+        if (bytes && size_t(std::count(bytes->begin(), bytes->end(), '\n')) >= lines) return *bytes;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return "<nothing opened>";
+}
+
+TEST(Open, LogsFolderIsCreatedAndOpenedAndLinksGoToTheirAddresses) {
+    HostSession host;
+    std::string log = install_fake_opener(host);
+    auto run = host.run({{"open_logs", Value::object()}, {"open_link", {{"name", "bmc"}}},
+                         {"open_link", {{"name", "kofi"}}}});
+    for (int id = 1; id <= 3; ++id) EXPECT_TRUE(run.reply(id)["ok"].is_null()) << run.reply(id).dump();
+    std::string logs = platform::join(host.data_dir(), "logs");
+    EXPECT_TRUE(platform::is_folder(logs));
+    std::string opened = wait_for_file(log, 3);
+    EXPECT_NE(opened.find(logs + "\n"), std::string::npos) << opened;
+    // kofi opens the same address as bmc.
+    auto first = opened.find("https://");
+    ASSERT_NE(first, std::string::npos);
+    std::string address = opened.substr(first, opened.find('\n', first) - first);
+    EXPECT_NE(opened.find(address, first + address.size()), std::string::npos) << opened;
+}
+
+TEST(Open, MissingOpenerIsReportedUnderTheCommandsContext) {
+    HostSession host;
+    host.env["PATH"] = host.dir().mkdir("emptybin");
+    auto run = host.run({{"open_logs", Value::object()}});
+    std::string e = error_of(run.reply(1));
+    EXPECT_EQ(e.rfind("Opening the logs folder: ", 0), 0u) << e;
+    EXPECT_NE(e.find("(os error "), std::string::npos) << e;
+}
+
+}  // namespace

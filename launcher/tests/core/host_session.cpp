@@ -1,0 +1,80 @@
+#include "host_session.hpp"
+
+#include <stdexcept>
+
+#include "platform/env.hpp"
+#include "platform/path.hpp"
+#include "platform/process.hpp"
+
+namespace core_tests {
+
+Value HostRun::reply(const Value& id) const {
+    for (const auto& l : lines)
+        if (l.contains("id") && l["id"] == id) return l;
+    return Value();
+}
+
+std::vector<Value> HostRun::events() const {
+    std::vector<Value> out;
+    for (const auto& l : lines)
+        if (l.contains("event")) out.push_back(l);
+    return out;
+}
+
+HostSession::HostSession() {}
+
+std::string HostSession::data_dir() const { return dir_.at("config/app.sorvane.launcher"); }
+
+HostRun HostSession::run_lines(const std::vector<std::string>& lines) const {
+    platform::RunRequest req;
+    req.argv = {LAUNCHER_HOST_EXE};
+    req.replace_env = true;
+    std::string path;
+    for (const auto& p : path_prefix) path += p + ":";
+    path += platform::get_env("PATH").value_or("/usr/bin:/bin");
+    std::map<std::string, std::string> vars = {{"HOME", dir_.path()},
+                                               {"XDG_CONFIG_HOME", dir_.at("config")},
+                                               {"XDG_DATA_HOME", dir_.at("data")},
+                                               {"PATH", path}};
+    for (const auto& [k, v] : env) vars[k] = v;
+    for (const auto& [k, v] : vars) req.env.push_back(k + "=" + v);
+    req.cwd = dir_.path();
+    for (const auto& l : lines) req.input += l + "\n";
+    auto r = platform::run_captured(req);
+    if (!r) throw std::runtime_error("cannot run launcher-host: " + r.error().text());
+    HostRun out;
+    out.exit_code = r->exit_code;
+    out.err = r->err;
+    size_t start = 0;
+    while (start < r->out.size()) {
+        size_t nl = r->out.find('\n', start);
+        if (nl == std::string::npos) nl = r->out.size();
+        std::string line = r->out.substr(start, nl - start);
+        start = nl + 1;
+        if (line.empty()) continue;
+        auto v = common::json::parse(line);
+        if (!v) throw std::runtime_error("launcher-host wrote a line that is not JSON: " + line);
+        out.lines.push_back(std::move(*v));
+    }
+    return out;
+}
+
+HostRun HostSession::run(const std::vector<std::pair<std::string, Value>>& requests) const {
+    std::vector<std::string> lines;
+    int id = 1;
+    for (const auto& [cmd, args] : requests) {
+        Value req = Value::object();
+        req["id"] = id++;
+        req["cmd"] = cmd;
+        req["args"] = args;
+        lines.push_back(req.dump());
+    }
+    return run_lines(lines);
+}
+
+Value HostSession::call(const std::string& cmd, const Value& args) const {
+    auto r = run({{cmd, args}});
+    return r.reply(1);
+}
+
+}  // namespace core_tests

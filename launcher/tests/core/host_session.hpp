@@ -1,0 +1,47 @@
+#pragma once
+// Drives the real `launcher-host` in a fresh temporary folder with its own HOME and XDG folders, so its
+// data folder is `<tmp>/config/app.sorvane.launcher`.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/json.hpp"
+#include "testing/temp_dir.hpp"
+
+namespace core_tests {
+
+using common::json::Value;
+
+struct HostRun {
+    int exit_code = -1;
+    std::string err;
+    std::vector<Value> lines;  // every line of standard output, parsed
+    // The reply line with this id (a null Value when there is none).
+    Value reply(const Value& id) const;
+    std::vector<Value> events() const;
+};
+
+class HostSession {
+public:
+    HostSession();
+    const testing_support::TempDir& dir() const { return dir_; }
+    // The launcher data folder the host will choose.
+    std::string data_dir() const;
+    // Extra environment for the host (added to HOME, XDG_*, PATH).
+    std::map<std::string, std::string> env;
+    // Folders put in front of PATH.
+    std::vector<std::string> path_prefix;
+
+    // Sends the lines (already JSON text) and closes standard input; waits for the host to end.
+    HostRun run_lines(const std::vector<std::string>& lines) const;
+    // Sends {"id": i, "cmd": cmd, "args": args} for each request, ids counting from 1.
+    HostRun run(const std::vector<std::pair<std::string, Value>>& requests) const;
+    // One command; the reply's "ok" value or "error" text as the reply line.
+    Value call(const std::string& cmd, const Value& args = Value::object()) const;
+
+private:
+    testing_support::TempDir dir_;
+};
+
+}  // namespace core_tests
