@@ -1,0 +1,50 @@
+// Document-wide keyboard shortcuts (after an active key capture has had the key).
+
+function openSettingsSearch() {
+  state.settingsTab = 'advanced';
+  if (state.currentView === 'Settings') renderView();
+  else switchView('Settings');
+  features.focusSettingsSearch();
+}
+
+function moveInTabList(event) {
+  const tabs = byId('top-tabs');
+  if (!tabs || !(event.target instanceof Element) || !tabs.contains(event.target)) return false;
+  const index = VIEW_IDS.indexOf(state.currentView);
+  let next;
+  switch (event.key) {
+    case 'ArrowUp':
+    case 'ArrowLeft':
+      next = (index - 1 + VIEW_IDS.length) % VIEW_IDS.length;
+      break;
+    case 'ArrowDown':
+    case 'ArrowRight':
+      next = (index + 1) % VIEW_IDS.length;
+      break;
+    case 'Home':
+      next = 0;
+      break;
+    case 'End':
+      next = VIEW_IDS.length - 1;
+      break;
+    default:
+      return false;
+  }
+  event.preventDefault();
+  features.endKeyCapture();
+  switchView(VIEW_IDS[next], true);
+  return true;
+}
+
+function onShortcutKey(event) {
+  if (event.key === 'Escape' && state.paletteOpen) {
+    runHandler(features.setPaletteOpen, false);
+    return;
+  }
+  if ((event.ctrlKey || event.metaKey) && !event.altKey && (event.key === 'k' || event.key === 'K')) {
+    event.preventDefault();
+    runHandler(openSettingsSearch);
+    return;
+  }
+  moveInTabList(event);
+}

@@ -1,0 +1,21 @@
+// Timers that run for the life of the page.
+
+const SETTINGS_POLL_MS = 2500;
+const RUN_TICK_MS = 1000;
+const SILENT_UPDATE_CHECK_MS = 1200;
+
+function startTimers() {
+  setInterval(() => {
+    if (document.visibilityState !== 'visible') return;
+    if (state.currentView === 'Play' || state.currentView === 'Settings') reloadSettings();
+  }, SETTINGS_POLL_MS);
+  window.addEventListener('focus', () => {
+    reloadSettings();
+  });
+  setInterval(() => {
+    if (!runIsActive() || state.sessionTelemetry.startedAt == null) return;
+    refreshLiveChip();
+    features.refreshLivePanel();
+    features.refreshShaderDrawer();
+  }, RUN_TICK_MS);
+}

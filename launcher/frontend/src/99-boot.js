@@ -1,0 +1,2 @@
+// Everything above is declared; start the page.
+bootPage();
