@@ -132,7 +132,9 @@ class RecordReader {
 public:
     using ReadFn = std::function<Result<>(const Node&)>;
 
+    // The reader keeps a reference to `node`: it must outlive the reader.
     RecordReader(const Node& node, std::string_view expected);
+    RecordReader(Node&& node, std::string_view expected) = delete;
 
     RecordReader& field(std::string_view key, std::string& target);
     RecordReader& field(std::string_view key, bool& target);
