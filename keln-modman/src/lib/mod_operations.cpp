@@ -213,13 +213,26 @@ ModResult<> move_to_removed(const std::string& mods_dir, const std::string& file
     auto name = platform::file_name(file);
     auto stem = platform::file_stem(name);
     auto extension = platform::extension(name).value_or("");
+    // A name is taken when an entry of that name exists, its letter case ignored as on Windows.
+    std::vector<std::string> taken;
+    auto read_taken = [&] {
+        taken.clear();
+        if (auto entries = platform::list_folder(removed))
+            for (auto& entry : *entries) taken.push_back(std::move(entry.name));
+    };
+    auto is_taken = [&](const std::string& candidate) {
+        if (platform::lstat(platform::join(removed, candidate))) return true;
+        return std::ranges::any_of(taken, [&](const std::string& t) { return names_match(t, candidate); });
+    };
+    read_taken();
     for (std::uint64_t n = 1;; ++n) {
-        auto target = platform::join(removed, n == 1 ? name : fmt::format("{} ({}).{}", stem, n, extension));
-        if (platform::lstat(target)) continue;
-        auto renamed = platform::rename_noreplace(file, target);
+        auto candidate = n == 1 ? name : fmt::format("{} ({}).{}", stem, n, extension);
+        if (is_taken(candidate)) continue;
+        auto renamed = platform::rename_noreplace(file, platform::join(removed, candidate));
         if (renamed) return {};
-        // The name was taken in the meantime: try the next one; nothing is ever overwritten.
+        // The name was taken in the meantime: look again and try the next one; nothing is ever overwritten.
         if (!platform::is_already_exists(renamed.error())) return os_fail(renamed.error());
+        read_taken();
     }
 }
 
