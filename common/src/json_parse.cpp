@@ -1,9 +1,7 @@
 // The one JSON parser: recursive descent over the text, building a Node tree with positions.
 
 #include <charconv>
-#include <cmath>
 #include <limits>
-#include <system_error>
 
 #include "common/json.hpp"
 #include "common/text.hpp"
