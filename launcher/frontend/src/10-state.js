@@ -73,7 +73,9 @@ const noop = () => {};
 const asyncNoop = async () => {};
 const features = {
   // Play view and runs
-  resetTelemetry: noop, // (kind)
+  resetTelemetry: () => { // (kind); the Play view adds its own counters
+    state.sessionTelemetry = { startedAt: Date.now(), fps: null, frameMs: null };
+  },
   crashNotice: null, // (message) => {text, actions}
   onProcessLog: noop, // (lines)
   refreshLivePanel: noop,
