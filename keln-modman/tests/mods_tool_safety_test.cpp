@@ -1,0 +1,140 @@
+// Refusals of sorvane-mods: mods folders inside a game folder (links followed) and writes through links.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "folder_tree.hpp"
+#include "lib/safety_checks.hpp"
+#include "testing/temp_dir.hpp"
+#include "tool_runner.hpp"
+
+namespace {
+
+using namespace mods_tests;
+using Args = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+std::string inside_game(const std::string& checked, const std::string& game) {
+    return "Error: " + checked + " is inside the game folder (" + game +
+           "), links and junctions followed, where Sorvane never writes; keep sorvane.exe and its mods in a folder "
+           "of their own\n";
+}
+
+// Every changing command, with a mod name the folder holds where one is needed.
+const std::vector<Args> kChangingCommands = {
+    {"enable", "a.dll"}, {"disable", "a.dll"},     {"add", "src/b.dll"}, {"remove", "a.dll"},
+    {"order", "a.dll", "1"}, {"off"},               {"on"},              {"disable", "not a mod.txt"},
+    {"add", "src/notes.txt", "--overwrite"},
+};
+
+void expect_refused_everywhere(const testing_support::TempDir& dir, const std::string& mods,
+                               const std::string& message) {
+    const auto before = folder_tree(dir.path());
+    for (auto args : kChangingCommands) {
+        args.insert(args.begin(), {"--dir", mods});
+        auto run = run_tool(args, dir.path());
+        EXPECT_EQ(run.exit_code, 1) << args[2];
+        EXPECT_EQ(run.out, "") << args[2];
+        EXPECT_EQ(run.err, message) << args[2];
+    }
+    EXPECT_EQ(folder_tree(dir.path()), before);
+}
+
+TEST(ModsToolSafety, ModsFolderInsideTheGameFolder) {
+    testing_support::TempDir dir;
+    dir.write("Game/game_scarlett_master.exe", "game");
+    dir.write("Game/mods/a.dll", "a");
+    dir.write("src/b.dll", "b");
+    dir.write("src/notes.txt", "n");
+    expect_refused_everywhere(dir, "Game/mods", inside_game("Game/mods", dir.at("Game")));
+    // A folder that does not exist yet is judged by the nearest one that does.
+    expect_refused_everywhere(dir, "Game/not/there", inside_game("Game/not/there", dir.at("Game")));
+
+    auto list = run_tool({"--dir", "Game/mods", "list"}, dir.path());
+    EXPECT_EQ(list.exit_code, 0) << "listing never refuses a folder";
+    EXPECT_EQ(list.out, "Mods folder: Game/mods\n" + kHeader + "  1  enabled   dll            1  a.dll\n");
+}
+
+TEST(ModsToolSafety, LinksIntoTheGameFolderAreFollowed) {
+    testing_support::TempDir dir;
+    dir.write("Game/game_scarlett_master.exe", "game");
+    dir.write("Game/inner/a.dll", "a");
+    dir.write("src/b.dll", "b");
+    dir.write("src/notes.txt", "n");
+    fs::create_directory_symlink(dir.at("Game/inner"), dir.at("linked"));
+    expect_refused_everywhere(dir, "linked", inside_game("linked", dir.at("Game")));
+    expect_refused_everywhere(dir, "linked/later", inside_game("linked/later", dir.at("Game")));
+
+    // The folder itself is fine, but its removed folder leads into the game.
+    dir.write("m/a.dll", "a");
+    fs::create_directory_symlink(dir.at("Game/inner"), dir.at("m/removed"));
+    expect_refused_everywhere(dir, "m", inside_game("m/removed", dir.at("Game")));
+}
+
+TEST(ModsToolSafety, WhatMakesAGameFolder) {
+    testing_support::TempDir dir;
+    dir.mkdir("NotGame/game_scarlett_master.exe");
+    auto off = run_tool({"--dir", "NotGame/mods", "off"}, dir.path());
+    EXPECT_EQ(off.exit_code, 0) << "a folder named like the game does not make a game folder: " << off.err;
+
+    dir.write("real.exe", "game");
+    dir.mkdir("LinkGame");
+    fs::create_symlink(dir.at("real.exe"), dir.at("LinkGame/game_scarlett_master.exe"));
+    auto refused = run_tool({"--dir", "LinkGame/mods", "off"}, dir.path());
+    EXPECT_EQ(refused.err, inside_game("LinkGame/mods", dir.at("LinkGame"))) << "a link to a file counts";
+
+    EXPECT_EQ(modman::find_game_folder(dir.at("LinkGame/a/../mods")), dir.at("LinkGame"));
+    EXPECT_EQ(modman::find_game_folder(""), std::nullopt);
+    EXPECT_EQ(modman::find_game_folder(dir.at("NotGame/mods")), std::nullopt);
+}
+
+TEST(ModsToolSafety, NothingIsWrittenThroughALink) {
+    testing_support::TempDir dir;
+    dir.write("outside.txt", "keep");
+    dir.mkdir("m");
+    fs::create_symlink(dir.at("outside.txt"), dir.at("m/all-off.txt"));
+    auto off = run_tool({"--dir", "m", "off"}, dir.path());
+    EXPECT_EQ(off.exit_code, 1);
+    EXPECT_EQ(off.err, "Error: m/all-off.txt is a link or junction; Sorvane does not write through links\n");
+    EXPECT_EQ(dir.read("outside.txt"), "keep");
+
+    // Switching on deletes the link itself, never its target.
+    auto on = run_tool({"--dir", "m", "on"}, dir.path());
+    EXPECT_EQ(on.exit_code, 0) << on.err;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.at("m/all-off.txt"))));
+    EXPECT_EQ(dir.read("outside.txt"), "keep");
+
+    // A linked load order is read through the link but replaced by a file of its own; its target stays.
+    dir.write("m/a.dll", "a");
+    fs::create_symlink(dir.at("outside.txt"), dir.at("m/load-order.txt"));
+    auto order = run_tool({"--dir", "m", "order", "a.dll", "1"}, dir.path());
+    EXPECT_EQ(order.exit_code, 0) << order.err;
+    EXPECT_FALSE(fs::is_symlink(dir.at("m/load-order.txt")));
+    EXPECT_EQ(dir.read("m/load-order.txt"),
+              "# Load order: one mod file name per line, the first loads first.\r\nkeep\r\na.dll\r\n");
+    EXPECT_EQ(dir.read("outside.txt"), "keep");
+
+    // A link left where an old temporary copy used to lie is not written through either.
+    dir.write("src/b.dll", "new");
+    fs::create_symlink(dir.at("outside.txt"), dir.at("m/b.dll.part"));
+    auto add = run_tool({"--dir", "m", "add", "src/b.dll"}, dir.path());
+    EXPECT_EQ(add.exit_code, 0) << add.err;
+    EXPECT_EQ(dir.read("m/b.dll"), "new");
+    EXPECT_EQ(dir.read("outside.txt"), "keep");
+}
+
+TEST(ModsToolSafety, SameFile) {
+    testing_support::TempDir dir;
+    dir.write("a/x.dll", "same");
+    dir.write("b/x.dll", "same");
+    fs::create_directory_symlink(dir.at("a"), dir.at("j"));
+    EXPECT_TRUE(modman::same_file(dir.at("a/x.dll"), dir.at("j/x.dll")));
+    EXPECT_FALSE(modman::same_file(dir.at("a/x.dll"), dir.at("b/x.dll")));
+    EXPECT_FALSE(modman::same_file(dir.at("a/x.dll"), dir.at("missing.dll")));
+    EXPECT_TRUE(modman::refuse_link(dir.at("missing.dll")));
+    EXPECT_FALSE(modman::refuse_link(dir.at("j")));
+    EXPECT_TRUE(modman::refuse_link(dir.at("a/x.dll")));
+}
+
+}  // namespace
