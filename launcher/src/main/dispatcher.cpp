@@ -12,6 +12,7 @@
 #include "bindings/bindings_commands.hpp"
 #include "bindings/bindings_json.hpp"
 #include "main/args.hpp"
+#include "main/hardware_info.hpp"
 #include "main/launcher_commands.hpp"
 #include "settings/config.hpp"
 
@@ -125,6 +126,8 @@ const std::unordered_map<std::string_view, Command>& command_table() {
               stop_run(*in.state->run_slot);
               return Value(nullptr);
           }}},
+        {"hardware_info",
+         {false, [](const Invocation&) -> Result<Value> { return hardware_info_to_json(read_hardware_info()); }}},
         {"open_logs", {false, [](const Invocation& in) { return open_logs(*in.state); }}},
         {"open_link",
          {false,
