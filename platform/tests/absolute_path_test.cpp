@@ -1,0 +1,29 @@
+#include "platform/absolute_path.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/env.hpp"
+
+namespace {
+
+TEST(AbsolutePath, ResolvesDotsAsText) {
+    struct Case {
+        const char* path;
+        const char* absolute;
+    };
+    const Case cases[] = {
+        {"/a/./b/../c", "/a/c"}, {"/..", "/"}, {"/", "/"}, {"//x//y/", "/x/y"}, {"/a/b/../../..", "/"},
+        {"/a/link/../b", "/a/b"},  // ".." removes the text before it; the disk is not asked
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::absolute_path(c.path).value_or("<error>"), c.absolute) << c.path;
+}
+
+TEST(AbsolutePath, CompletesRelativePathsFromTheCurrentFolder) {
+    auto cwd = platform::current_dir();
+    ASSERT_TRUE(cwd);
+    EXPECT_EQ(platform::absolute_path("x/..").value_or("<error>"), *cwd);
+    EXPECT_EQ(platform::absolute_path("./m").value_or("<error>"), *cwd == "/" ? "/m" : *cwd + "/m");
+    EXPECT_FALSE(platform::absolute_path(""));
+}
+
+}  // namespace
