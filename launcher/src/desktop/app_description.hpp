@@ -1,0 +1,56 @@
+#pragma once
+// The fixed data the shell builds the application from: identity, the one window record, the page's
+// content-security policy, the permission table and the embedded page files.
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/error.hpp"
+#include "desktop/page_files.hpp"
+
+namespace desktop {
+
+struct WindowRecord {
+    std::string label = "main";
+    std::string page = "index.html";
+    std::string title = "SORVANE";
+    int width = 1120;
+    int height = 740;
+    int min_width = 860;
+    int min_height = 580;
+    bool resizable = true;
+    bool decorations = false;
+    bool create_at_start = false;  // the setup step creates it
+    std::string background = "#07142b";
+};
+
+struct AppDescription {
+    std::string identifier = "app.sorvane.launcher";
+    std::string product_name = "SORVANE";
+    std::string version = "0.3.0-pre";
+    std::string package_name = "sorvane-launcher";
+    std::vector<WindowRecord> windows;
+    std::string content_security_policy;
+    std::vector<std::string> permissions;
+    std::span<const EmbeddedFile> page_files;
+    std::span<const EmbeddedFile> icons;
+};
+
+// The URL paths every build must embed.
+inline constexpr std::string_view kRequiredPageFiles[] = {
+    "/index.html",
+    "/assets/index-BF5EbH_j.js",
+    "/assets/index-C9IqM2Sl.css",
+    "/assets/sorvane-logo-BfIDPqDj.png",
+    "/assets/hero-banner-ClGh-52a.jpg",
+    "/assets/archivo-latin-DY7AcnAa.woff2",
+    "/assets/archivo-italic-latin-BuvkOFDm.woff2",
+    "/assets/yellowtail-latin-BfFX3xIh.woff2",
+};
+
+// Fails when a page file of the table is missing from the executable.
+common::Result<AppDescription> build_app_description();
+
+}  // namespace desktop

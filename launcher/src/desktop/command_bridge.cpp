@@ -1,0 +1,79 @@
+#include "desktop/command_bridge.hpp"
+
+#include <atomic>
+#include <cstdio>
+#include <exception>
+
+#include <fmt/format.h>
+
+#include "common/command_args.hpp"
+#include "common/json.hpp"
+#include "desktop/permissions.hpp"
+
+namespace desktop {
+
+namespace {
+
+struct ReplyOnce {
+    std::atomic<bool> done{false};
+    std::shared_ptr<MainThreadQueue> queue;
+    std::string command;
+    Settle settle;
+
+    void deliver(common::Result<launcher::JsonValue> result) {
+        if (done.exchange(true)) return;
+        queue->post([settle = settle, result = std::move(result)] { settle(result); });
+    }
+    ~ReplyOnce() {
+        if (!done) deliver(common::fail(fmt::format("Command {} ended without a reply", command)));
+    }
+};
+
+}  // namespace
+
+launcher::Reply make_reply(std::shared_ptr<MainThreadQueue> queue, std::string command, Settle settle) {
+    auto once = std::make_shared<ReplyOnce>();
+    once->queue = std::move(queue);
+    once->command = std::move(command);
+    once->settle = std::move(settle);
+    return [once](common::Result<launcher::JsonValue> result) { once->deliver(std::move(result)); };
+}
+
+CommandBridge::CommandBridge(std::shared_ptr<MainThreadQueue> queue, Dispatch dispatch, FrameworkCommands* framework,
+                             bool trace_commands)
+    : queue_(std::move(queue)), dispatch_(std::move(dispatch)), framework_(framework), trace_(trace_commands) {}
+
+void CommandBridge::handle_message(std::string_view text, bool from_page, Settle settle) {
+    if (!from_page) {
+        make_reply(queue_, "", std::move(settle))(common::fail("Commands are accepted only from the launcher's page"));
+        return;
+    }
+    auto message = common::json::parse(text);
+    if (!message || !message->is_object() || !message->contains("cmd") || !(*message)["cmd"].is_string()) {
+        make_reply(queue_, "", std::move(settle))(common::fail("The page sent a malformed command message"));
+        return;
+    }
+    const std::string command = (*message)["cmd"].get<std::string>();
+    launcher::JsonValue args = launcher::JsonValue::object();
+    if (message->contains("args") && !(*message)["args"].is_null()) args = std::move((*message)["args"]);
+    if (trace_) std::fprintf(stderr, "[sorvane] command %s\n", command.c_str());
+
+    auto reply = make_reply(queue_, command, std::move(settle));
+    try {
+        if (is_framework_command(command)) {
+            if (!is_granted(command) || framework_ == nullptr) {
+                reply(common::fail(fmt::format("{} not allowed: the window's permissions do not grant it", command)));
+                return;
+            }
+            framework_->call(command, args, reply);
+            return;
+        }
+        if (!dispatch_ || !dispatch_(command, std::move(args), reply)) reply(common::fail(common::command_not_found(command)));
+    } catch (const std::exception& e) {
+        reply(common::fail(fmt::format("Command {} failed: {}", command, e.what())));
+    } catch (...) {
+        reply(common::fail(fmt::format("Command {} failed", command)));
+    }
+}
+
+}  // namespace desktop

@@ -1,0 +1,61 @@
+#pragma once
+// What other threads hand to the main thread: events for the page and pieces of work (command replies),
+// run on the main loop in the order they were posted. Posting never waits for the main thread, so a
+// sender holding a lock cannot be held up by the page.
+//
+// Events that follow each other are handed to the event sink as one batch, before any later work runs.
+
+#include <glib.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "main/app.hpp"
+
+namespace desktop {
+
+struct PageEvent {
+    std::string event;
+    launcher::JsonValue payload;
+};
+
+using EventSink = std::function<void(std::vector<PageEvent>)>;
+
+class MainThreadQueue {
+public:
+    // `context`: the main loop's context (a reference is kept).
+    MainThreadQueue(GMainContext* context, EventSink sink);
+    ~MainThreadQueue();
+    MainThreadQueue(const MainThreadQueue&) = delete;
+    MainThreadQueue& operator=(const MainThreadQueue&) = delete;
+
+    void post_event(std::string event, launcher::JsonValue payload);
+    void post(std::function<void()> work);
+
+private:
+    struct Item {
+        std::function<void()> work;  // empty for an event
+        PageEvent event;
+    };
+    struct State {
+        GMainContext* context = nullptr;
+        EventSink sink;
+        std::mutex mutex;
+        std::deque<Item> items;
+        bool scheduled = false;
+        ~State() {
+            if (context) g_main_context_unref(context);
+        }
+    };
+    static void push(const std::shared_ptr<State>& state, Item item);
+    static gboolean drain(gpointer data);
+
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace desktop

@@ -1,0 +1,48 @@
+// The launcher program's entry: the build marker, the application description built on its own thread,
+// then the desktop application with the launcher's setup step, dispatcher and window events.
+
+#include <cstdio>
+#include <optional>
+
+#include "desktop/app_description.hpp"
+#include "desktop/desktop_shell.hpp"
+#include "main/launcher_app.hpp"
+#include "platform/sized_thread.hpp"
+
+namespace {
+
+// Kept in the executable; nothing reads it.
+[[gnu::used]] const char kBuildMarker[] = "SORVANE-BUILD-ID:0.3.0-20261215;";
+
+constexpr std::size_t kDescriptionStack = 8u * 1024u * 1024u;
+
+}  // namespace
+
+int main() {
+    // Keep the marker referenced so no build step drops it.
+    const char* volatile marker = kBuildMarker;
+    (void)marker;
+
+    std::optional<common::Result<desktop::AppDescription>> built;
+    auto started = platform::run_on_sized_thread(kDescriptionStack, [&] { built = desktop::build_app_description(); });
+    if (!started) {
+        std::fputs("unable to create thread with 8MiB stack\n", stderr);
+        return desktop::kStartFailureStatus;
+    }
+    if (!built || !*built) {
+        std::fprintf(stderr, "%s: %s\n", desktop::kStartFailure,
+                     built ? built->error().text().c_str() : "the application description was not built");
+        return desktop::kStartFailureStatus;
+    }
+    const desktop::AppDescription& description = **built;
+
+    launcher::LauncherApp app;
+    desktop::ShellHooks hooks;
+    hooks.setup = [&](launcher::AppHandle& handle, launcher::WindowHost& windows) { return app.setup(handle, windows); };
+    hooks.setup_failure_report = [](const common::Error& error) { return launcher::setup_failure_report(error); };
+    hooks.dispatch = [&](std::string_view command, launcher::JsonValue args, launcher::Reply reply) {
+        return app.dispatch(command, std::move(args), std::move(reply));
+    };
+    hooks.window_event = [&](launcher::WindowEvent event) { app.window_event(event); };
+    return desktop::run_desktop_app(description, std::move(hooks));
+}
