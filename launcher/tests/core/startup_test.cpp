@@ -22,6 +22,19 @@ std::string copy_host(const HostSession& host, const std::string& folder) {
     return exe;
 }
 
+// Standard output of a bootstrap through the given copy of the host.
+std::string bootstrap_output(const HostSession& host, const std::string& exe) {
+    platform::RunRequest req;
+    req.argv = {exe};
+    req.replace_env = true;
+    req.env = {"HOME=" + host.dir().path(), "XDG_CONFIG_HOME=" + host.dir().at("config"), "PATH=/usr/bin:/bin"};
+    req.cwd = host.dir().path();
+    req.input = R"({"id":1,"cmd":"bootstrap","args":{}})" "\n";
+    auto r = platform::run_captured(req);
+    EXPECT_TRUE(r);
+    return r ? r->out : std::string();
+}
+
 std::string data_dir_of(const HostSession& host) {
     Value boot = host.call("bootstrap");
     std::string path = boot["ok"]["configPath"];
@@ -52,32 +65,17 @@ TEST(Startup, ConfigBesideTheExecutableWinsEvenOverThePortableFolder) {
     host.dir().mkdir("F:/UserData");
     std::string exe = copy_host(host, "app");
     host.dir().write("app/launcher-config.json", "{}");
-    // Run the copy instead of the built host.
-    platform::RunRequest req;
-    req.argv = {exe};
-    req.replace_env = true;
-    req.env = {"HOME=" + host.dir().path(), "XDG_CONFIG_HOME=" + host.dir().at("config"), "PATH=/usr/bin:/bin"};
-    req.cwd = host.dir().path();
-    req.input = R"({"id":1,"cmd":"bootstrap","args":{}})" "\n";
-    auto r = platform::run_captured(req);
-    ASSERT_TRUE(r);
-    EXPECT_NE(r->out.find("\"configPath\":\"" + host.dir().at("app/launcher-config.json") + "\""), std::string::npos)
-        << r->out;
+    auto out = bootstrap_output(host, exe);
+    EXPECT_NE(out.find("\"configPath\":\"" + host.dir().at("app/launcher-config.json") + "\""), std::string::npos)
+        << out;
 }
 
 TEST(Startup, AFolderNamedLikeTheConfigBesideTheExecutableDoesNotCount) {
     HostSession host;
     std::string exe = copy_host(host, "app");
     host.dir().mkdir("app/launcher-config.json");
-    platform::RunRequest req;
-    req.argv = {exe};
-    req.replace_env = true;
-    req.env = {"HOME=" + host.dir().path(), "XDG_CONFIG_HOME=" + host.dir().at("config"), "PATH=/usr/bin:/bin"};
-    req.cwd = host.dir().path();
-    req.input = R"({"id":1,"cmd":"bootstrap","args":{}})" "\n";
-    auto r = platform::run_captured(req);
-    ASSERT_TRUE(r);
-    EXPECT_NE(r->out.find(host.data_dir()), std::string::npos) << r->out;
+    auto out = bootstrap_output(host, exe);
+    EXPECT_NE(out.find(host.data_dir()), std::string::npos) << out;
 }
 
 TEST(Startup, AFileNamedWebviewEndsStartUpWithStatus101) {
