@@ -1,0 +1,82 @@
+// Smoke test of the real launcher: its window under Xvfb shows the page, which calls bootstrap through
+// the desktop shell. The screenshot is kept as <build>/artifacts/launcher-window.png.
+
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { test } from 'node:test';
+import { buildDir } from '../lib/harness.mjs';
+
+const exe = path.join(buildDir, 'bin', 'sorvane-launcher');
+const tools = ['xvfb-run', 'import', 'identify'];
+const missing = [exe, ...tools].filter((t) => {
+  if (t.includes('/')) return !existsSync(t);
+  try {
+    execFileSync('sh', ['-c', `command -v ${t}`], { stdio: 'ignore' });
+    return false;
+  } catch {
+    return true;
+  }
+});
+
+// Inside the X server: start the launcher, wait for its page's first commands, take the screenshot.
+const inner = `
+set -u
+"$LAUNCHER" >"$WORK/stdout.txt" 2>"$WORK/stderr.txt" &
+pid=$!
+for i in $(seq 1 200); do
+  if grep -q "command bootstrap" "$WORK/stderr.txt" 2>/dev/null; then break; fi
+  if ! kill -0 $pid 2>/dev/null; then break; fi
+  sleep 0.1
+done
+# give the page a moment to paint after its first replies
+sleep 2
+import -window root "$WORK/shot.png"
+kill -0 $pid 2>/dev/null && echo running >"$WORK/alive.txt"
+kill $pid 2>/dev/null
+wait $pid 2>/dev/null
+exit 0
+`;
+
+test('the launcher window shows its page and the page reaches bootstrap', { skip: missing.length ? `missing: ${missing.join(', ')}` : false, timeout: 90000 }, async () => {
+  const work = mkdtempSync(path.join(tmpdir(), 'sorvane-smoke-'));
+  try {
+    const home = path.join(work, 'home');
+    mkdirSync(home);
+    writeFileSync(path.join(work, 'inner.sh'), inner);
+    const env = {
+      ...process.env,
+      HOME: home,
+      XDG_CONFIG_HOME: path.join(home, '.config'),
+      XDG_DATA_HOME: path.join(home, '.local', 'share'),
+      XDG_CACHE_HOME: path.join(home, '.cache'),
+      SORVANE_TRACE_COMMANDS: '1',
+      LAUNCHER: exe,
+      WORK: work,
+    };
+    const code = await new Promise((resolve) => {
+      const child = spawn('xvfb-run', ['-a', '-s', '-screen 0 1280x900x24', 'bash', path.join(work, 'inner.sh')], {
+        env,
+        stdio: 'ignore',
+      });
+      child.on('exit', resolve);
+    });
+    assert.equal(code, 0, 'xvfb-run ended cleanly');
+    const stderr = readFileSync(path.join(work, 'stderr.txt'), 'utf8');
+    assert.match(stderr, /command bootstrap/, `the page called bootstrap; launcher stderr:\n${stderr}`);
+    assert.ok(existsSync(path.join(work, 'alive.txt')), 'the launcher was still running when the screenshot was taken');
+    assert.ok(existsSync(path.join(home, '.config', 'app.sorvane.launcher', 'webview')), 'the web view data folder exists');
+
+    const shot = path.join(work, 'shot.png');
+    const artifacts = path.join(buildDir, 'artifacts');
+    mkdirSync(artifacts, { recursive: true });
+    writeFileSync(path.join(artifacts, 'launcher-window.png'), readFileSync(shot));
+    // A blank window has a handful of colours; the page with its hero image has thousands.
+    const colours = Number(execFileSync('identify', ['-format', '%k', shot]).toString().trim());
+    assert.ok(colours > 500, `the window is not blank (${colours} colours)`);
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
+});
