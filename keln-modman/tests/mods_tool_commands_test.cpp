@@ -253,6 +253,9 @@ TEST(ModsToolCommands, OffAndOn) {
          "Mods are on.\nKELN_NO_MODS=1 is still set here, which turns them off.\n", "", {}, "1\n"},
         {"on with a folder named all-off.txt fails with the system's error", {{"m/all-off.txt/", ""}},
          {"--dir", "m", "on"}, 1, "", "Error: Is a directory (os error 21)\n", {"m/", "m/all-off.txt/"}},
+        {"off with a folder named all-off.txt: the system's error alone, no temporary file left",
+         {{"m/all-off.txt/", ""}}, {"--dir", "m", "off"}, 1, "", "Error: Is a directory (os error 21)\n",
+         {"m/", "m/all-off.txt/"}},
         {"an empty folder path", {}, {"--dir", "", "off"}, 1, "", "Error: cannot make an empty path absolute\n", {}},
     });
 }

@@ -29,7 +29,7 @@ inline std::unexpected<ModError> mod_fail(ModErrorKind kind, std::string message
 }
 
 // A file-system failure as the library reports it: the kind follows from the system's code, the message
-// is the error's text ("<description> (os error <code>)").
+// is the system's cause alone ("<description> (os error <code>)").
 ModError from_os_error(const common::Error& error);
 
 inline std::unexpected<ModError> os_fail(const common::Error& error) {
