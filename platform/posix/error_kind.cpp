@@ -12,8 +12,7 @@ ErrorKind error_kind(const common::Error& error) {
         case EACCES:
         case EPERM:
             return ErrorKind::permission_denied;
-        case EEXIST:
-        case ENOTEMPTY:
+        case EEXIST:  // ENOTEMPTY, a folder that is not empty, is none of these kinds
             return ErrorKind::already_exists;
         case EINVAL:
             return ErrorKind::invalid_input;
