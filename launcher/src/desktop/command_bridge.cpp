@@ -58,6 +58,12 @@ void CommandBridge::handle_message(std::string_view text, bool from_page, Settle
     if (message->contains("args") && !(*message)["args"].is_null()) args = std::move((*message)["args"]);
     if (trace_) std::fprintf(stderr, "[sorvane] command %s\n", command.c_str());
 
+    if (trace_) {
+        settle = [command, settle = std::move(settle)](const common::Result<launcher::JsonValue>& r) {
+            if (!r) std::fprintf(stderr, "[sorvane] command %s failed: %s\n", command.c_str(), r.error().text().c_str());
+            settle(r);
+        };
+    }
     auto reply = make_reply(queue_, command, std::move(settle));
     try {
         if (is_framework_command(command)) {
