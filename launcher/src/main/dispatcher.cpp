@@ -1,7 +1,5 @@
 #include "main/dispatcher.hpp"
 
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <string>
@@ -40,15 +38,12 @@ struct Command {
     auto var = (expr);                                       \
     if (!var) return std::unexpected(std::move(var.error()))
 
-// Holds `file_lock` for the body; it is never left broken, since every holder returns its failures as
-// values and releases it on every path.
+// Holds `file_lock` for the body. Every holder returns its failures as values and releases it on every
+// path; a body that ended abnormally anyway was already answered as a failure, and since the lock guards
+// no data the next holder simply goes ahead.
 template <class F>
 Result<Value> with_file_lock(const Launcher& state, F&& body) {
     auto held = state.file_lock->lock();
-    if (held.state == common::DataLessLock::State::broken) {
-        std::fputs("The file lock was left broken by an earlier failure\n", stderr);
-        std::abort();
-    }
     return body();
 }
 
@@ -169,6 +164,8 @@ bool dispatch_command(const std::shared_ptr<Launcher>& state, AppHandle& app, st
             result = cmd.body(Invocation{state, app, reader});
         } catch (const std::exception& e) {
             result = common::fail(fmt::format("The {} command ended abnormally: {}", command, e.what()));
+        } catch (...) {
+            result = common::fail(fmt::format("The {} command ended abnormally", command));
         }
         reply(std::move(result));
         return true;
