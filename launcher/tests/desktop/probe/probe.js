@@ -1,0 +1,43 @@
+// The shell probe's page: runs each check through the page script interface and reports one line per
+// check ("name: result") with the probe's `report` command; then closes the window.
+
+const report = (line) => invoke('report', { line });
+const outcome = (p) => p.then((v) => `ok ${JSON.stringify(v)}`, (e) => `error ${typeof e} ${e}`);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function run() {
+  const seen = [];
+  await listen('probe-event', (e) => seen.push(e.payload));
+  const burst = await outcome(invoke('burst', { count: 500 }));
+  await sleep(300);
+  await report(`burst: ${burst} events=${seen.length} ordered=${seen.every((v, i) => v === i)}`);
+
+  await report(`refused: ${await outcome(invoke('plugin:window|set_title', { title: 'x' }))}`);
+  await report(`unknown: ${await outcome(invoke('no_such_command', {}))}`);
+  await report(`later: ${await outcome(invoke('later', {}))}`);
+  await report(`dropped: ${await outcome(invoke('dropped', {}))}`);
+  await report(`size: ${await outcome(appWindow.innerSize())}`);
+  await report(`scale: ${await outcome(appWindow.scaleFactor())}`);
+  await report(`maximized: ${await outcome(appWindow.isMaximized())}`);
+  await report(`zoom: ${await outcome(setWebviewZoom(1.25))}`);
+  await report(`bad zoom: ${await outcome(setWebviewZoom(-1))}`);
+  await report(`fetch: ${await outcome(fetch('http://127.0.0.1:9/').then(() => 'loaded'))}`);
+  const missing = await new Promise((resolve) => {
+    const img = new Image();
+    img.onload = () => resolve('loaded');
+    img.onerror = () => resolve('no file');
+    img.src = '/assets/nothing.png';
+  });
+  await report(`missing file: ${missing}`);
+
+  window.open('sorvane://app/index.html');
+  document.getElementById('away').click();
+  location.href = 'https://example.com/';
+  await sleep(500);
+  await report(`still here: ${location.href}`);
+
+  await report('closing');
+  await appWindow.close();
+}
+
+run().catch((e) => report(`probe failed: ${e}`));

@@ -1,0 +1,56 @@
+// The shell probe: the desktop shell with a page of its own and a small fake launcher, run under Xvfb by
+// the desktop tests. Prints every line the page reports, then "close requested" and "status <n>".
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "desktop/desktop_shell.hpp"
+#include "desktop/page_files.hpp"
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: desktop_shell_probe <web view data folder>\n");
+        return 2;
+    }
+    const std::string data_dir = argv[1];
+    desktop::AppDescription description;
+    description.windows.push_back(desktop::WindowRecord{});
+    description.page_files = desktop::embedded_page_files();
+
+    launcher::AppHandle* app = nullptr;
+    desktop::ShellHooks hooks;
+    hooks.setup = [&](launcher::AppHandle& handle, launcher::WindowHost& windows) {
+        app = &handle;
+        return windows.create_main_window(data_dir);
+    };
+    hooks.dispatch = [&](std::string_view cmd, launcher::JsonValue args, launcher::Reply reply) {
+        if (cmd == "report") {
+            std::printf("%s\n", args.value("line", std::string()).c_str());
+            std::fflush(stdout);
+            reply(nullptr);
+        } else if (cmd == "burst") {
+            const int count = args.value("count", 0);
+            std::thread([app, count, reply] {
+                for (int i = 0; i < count; ++i) app->emit("probe-event", launcher::JsonValue(i));
+                reply(launcher::JsonValue("sent"));
+            }).detach();
+        } else if (cmd == "later") {
+            std::thread([reply] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                reply(launcher::JsonValue("from a worker"));
+            }).detach();
+        } else if (cmd == "dropped") {
+            // the reply goes away unanswered
+        } else {
+            return false;
+        }
+        return true;
+    };
+    hooks.window_event = [](launcher::WindowEvent event) {
+        if (event == launcher::WindowEvent::close_requested) std::printf("close requested\n");
+    };
+    const int status = desktop::run_desktop_app(description, std::move(hooks));
+    std::printf("status %d\n", status);
+    return status;
+}

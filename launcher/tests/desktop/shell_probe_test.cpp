@@ -1,0 +1,61 @@
+// The shell in a real web view (the probe under Xvfb): the page's calls settle once with their replies or
+// error texts, events from another thread arrive in order, refused commands, blocked network and
+// navigation, and a close from the page ends the program with status 0.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/process.hpp"
+#include "testing/temp_dir.hpp"
+
+#ifdef SHELL_PROBE_EXE
+
+namespace {
+
+bool have_xvfb() {
+    platform::RunRequest probe;
+    probe.argv = {"sh", "-c", "command -v xvfb-run"};
+    auto r = platform::run_captured(probe);
+    return r && r->exit_code == 0;
+}
+
+TEST(ShellProbe, ThePageReachesTheShellThroughTheBridge) {
+    if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    testing_support::TempDir dir;
+    platform::RunRequest run;
+    run.argv = {"xvfb-run", "-a", "-s", "-screen 0 1280x900x24", SHELL_PROBE_EXE, dir.at("webview")};
+    run.timeout_ms = 90000;
+    auto r = platform::run_captured(run);
+    ASSERT_TRUE(r) << r.error().text();
+
+    const std::vector<std::string> expected = {
+        R"(burst: ok "sent" events=500 ordered=true)",
+        "refused: error string plugin:window|set_title not allowed: the window's permissions do not grant it",
+        "unknown: error string Command no_such_command not found",
+        R"(later: ok "from a worker")",
+        "dropped: error string Command dropped ended without a reply",
+        R"(size: ok {"width":1120,"height":740})",
+        "scale: ok 1",
+        "maximized: ok false",
+        "zoom: ok null",
+        "bad zoom: error string invalid args `value` for command `set_webview_zoom`: expected a zoom factor above 0",
+        "fetch: error object TypeError: Load failed",
+        "missing file: no file",
+        "still here: sorvane://app/index.html",
+        "closing",
+        "close requested",
+        "status 0",
+    };
+    std::vector<std::string> lines;
+    std::istringstream out(r->out);
+    for (std::string line; std::getline(out, line);) lines.push_back(line);
+    EXPECT_EQ(lines, expected) << "stderr:\n" << r->err;
+    EXPECT_EQ(r->exit_code, 0);
+}
+
+}  // namespace
+
+#endif
