@@ -32,16 +32,33 @@ export function bootstrapReply(config = readyConfig(), notice = null) {
   return { appVersion: '0.3.0-pre', config, configPath, defaultLaunch: readyConfig().launch, definitions, notice };
 }
 
-// Handlers of a launcher whose paths all pass and whose settings.ini is empty.
+// load_settings and save_settings over one settings.ini held in memory.
+export function settingsIni(initial = {}) {
+  const ini = { ...initial };
+  return {
+    ini,
+    load_settings: () => ({ ...ini }),
+    save_settings: ({ changes }) => {
+      for (const [k, v] of Object.entries(changes)) {
+        if (v === 'default') delete ini[k];
+        else ini[k] = v;
+      }
+      return { ...ini };
+    },
+  };
+}
+
+// Handlers of a launcher whose paths all pass and whose settings.ini starts empty.
 export function readyHandlers(config = readyConfig(), extra = {}) {
+  const { load_settings: loadSettings, save_settings: saveSettings } = settingsIni();
   return {
     bootstrap: () => bootstrapReply(config),
     check_path: ({ key, path }) => {
       if (path === '' && !['bindings', 'shaderReplace', 'mfgUnlocker'].includes(key)) throw 'Choose an absolute path';
       return null;
     },
-    load_settings: () => ({}),
-    save_settings: () => ({}),
+    load_settings: loadSettings,
+    save_settings: saveSettings,
     save_config: () => null,
     hardware_info: () => ({ gpu: 'NVIDIA GeForce RTX 4070', vramBytes: 12 * 1024 ** 3, logicalCores: 16, os: 'Linux' }),
     load_bindings: () => ({ bindings: {}, path: '', exists: false }),
@@ -59,4 +76,12 @@ export async function openReady({ config = readyConfig(), handlers = {}, storage
 
 export async function text(app, selector) {
   return (await app.page.locator(selector).textContent()) ?? '';
+}
+
+// The notice's text, "" while there is none.
+export function noticeText(app) {
+  return app.page.evaluate(() => {
+    const el = document.querySelector('#notice:not([hidden]) .notice-text');
+    return el ? el.textContent : '';
+  });
 }

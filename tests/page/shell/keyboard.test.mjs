@@ -7,7 +7,7 @@ import { openReady } from './fixtures.mjs';
 const current = (app) => app.page.getAttribute('#app-frame', 'data-tab');
 const focused = (app) => app.page.evaluate(() => document.activeElement && document.activeElement.id);
 
-test('Ctrl+K and Cmd+K open Settings at the advanced tab', async () => {
+test('Ctrl+K and Cmd+K open Settings at the advanced tab', { timeout: 30_000 }, async () => {
   const app = await openReady();
   try {
     for (const combo of ['Control+k', 'Control+K', 'Meta+k']) {
@@ -31,7 +31,7 @@ test('Ctrl+K and Cmd+K open Settings at the advanced tab', async () => {
   }
 });
 
-test('arrow keys, Home and End move between the six views and wrap round', async () => {
+test('arrow keys, Home and End move between the six views and wrap round', { timeout: 30_000 }, async () => {
   const app = await openReady();
   try {
     await app.page.focus('#tab-Play');
@@ -54,7 +54,7 @@ test('arrow keys, Home and End move between the six views and wrap round', async
   }
 });
 
-test('an active key capture takes keys before the shortcuts', async () => {
+test('an active key capture takes keys before the shortcuts', { timeout: 30_000 }, async () => {
   const app = await openReady();
   try {
     await app.page.evaluate(() => {

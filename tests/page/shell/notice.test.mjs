@@ -8,7 +8,7 @@ function showNotice(app, ...args) {
   return app.page.evaluate((a) => window.__SORVANE_PAGE__.showNotice(...a), args);
 }
 
-test('switching views clears an information notice and keeps an error notice', async () => {
+test('switching views clears an information notice and keeps an error notice', { timeout: 30_000 }, async () => {
   const app = await openReady();
   try {
     await showNotice(app, 'Settings saved');
@@ -29,7 +29,7 @@ test('switching views clears an information notice and keeps an error notice', a
   }
 });
 
-test('a notice keeps its line breaks and shows one button per action, primary ones highlighted', async () => {
+test('a notice keeps its line breaks and shows one button per action, primary ones highlighted', { timeout: 30_000 }, async () => {
   const app = await openReady();
   try {
     await showNotice(app, 'First line\nSecond line', true, [
@@ -63,7 +63,7 @@ test('a notice keeps its line breaks and shows one button per action, primary on
   }
 });
 
-test('notice texts and action attributes are escaped, and an empty text clears the notice', async () => {
+test('notice texts and action attributes are escaped, and an empty text clears the notice', { timeout: 30_000 }, async () => {
   const app = await openReady();
   try {
     await showNotice(app, '<img src=x id="evil">C:\\Mods\\"quoted" & \'single\'', false, [

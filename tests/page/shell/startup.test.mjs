@@ -7,7 +7,7 @@ import { bootstrapReply, configPath, openReady, readyConfig, readyHandlers, text
 
 const EVENTS = ['process-status', 'process-log', 'runtime-progress', 'update-progress'];
 
-test('start-up calls bootstrap, subscribes to all four events, then checks paths, settings and hardware', async () => {
+test('start-up calls bootstrap, subscribes to all four events, then checks paths, settings and hardware', { timeout: 30_000 }, async () => {
   const app = await openReady({ config: readyConfig({ theme: { preset: 'paper' } }) });
   try {
     const order = app.calls.map((c) => (c.cmd === 'listen' ? `listen:${c.args.event}` : c.cmd));
@@ -36,7 +36,7 @@ test('start-up calls bootstrap, subscribes to all four events, then checks paths
   }
 });
 
-test('nothing is subscribed before bootstrap has replied', async () => {
+test('nothing is subscribed before bootstrap has replied', { timeout: 30_000 }, async () => {
   const app = await openReady();
   const held = app.hold('bootstrap');
   try {
@@ -55,7 +55,7 @@ test('nothing is subscribed before bootstrap has replied', async () => {
   }
 });
 
-test('first start opens PC Setup and marks the setup seen; the next start opens Play', async () => {
+test('first start opens PC Setup and marks the setup seen; the next start opens Play', { timeout: 30_000 }, async () => {
   const app = await openReady({ storage: {} });
   try {
     await app.page.waitForFunction(() => document.getElementById('tab-Setup').getAttribute('aria-selected') === 'true');
@@ -74,7 +74,7 @@ test('first start opens PC Setup and marks the setup seen; the next start opens 
   }
 });
 
-test('a failed bootstrap leaves the shell as it was and shows the error', async () => {
+test('a failed bootstrap leaves the shell as it was and shows the error', { timeout: 30_000 }, async () => {
   const app = await openPage({ handlers: { ...readyHandlers(), bootstrap: () => { throw 'Reading the configuration failed'; } } });
   try {
     await app.page.waitForSelector('#notice.error:not([hidden])');
@@ -86,7 +86,7 @@ test('a failed bootstrap leaves the shell as it was and shows the error', async 
   }
 });
 
-test('a bootstrap notice shows as an error with the configuration path on its own line, as text', async () => {
+test('a bootstrap notice shows as an error with the configuration path on its own line, as text', { timeout: 30_000 }, async () => {
   const notice = 'Reading launcher-config.json: <b>expected</b> "value" at line 1';
   const app = await openReady({ handlers: { bootstrap: () => bootstrapReply(readyConfig(), notice) } });
   try {
@@ -104,7 +104,7 @@ test('a bootstrap notice shows as an error with the configuration path on its ow
   }
 });
 
-test('a failed hardware query shows its error text', async () => {
+test('a failed hardware query shows its error text', { timeout: 30_000 }, async () => {
   const app = await openReady({ handlers: { hardware_info: () => { throw 'No adapters'; } } });
   try {
     await app.page.waitForSelector('#notice.error:not([hidden])');

@@ -28,7 +28,7 @@ function setState(app, values) {
 
 const status = (kind, active, extra = {}) => ({ kind, active, message: '', done: null, total: null, failed: false, ...extra });
 
-test('the pill follows the run, install and setup states, first matching row first', async () => {
+test('the pill follows the run, install and setup states, first matching row first', { timeout: 30_000 }, async () => {
   const app = await openReady({ clock: true });
   try {
     await app.page.waitForFunction(() => window.__SORVANE_PAGE__.state.ready === true);
@@ -90,7 +90,7 @@ test('the pill follows the run, install and setup states, first matching row fir
   }
 });
 
-test('pressing the pill shows the Console after a failed run and Play otherwise', async () => {
+test('pressing the pill shows the Console after a failed run and Play otherwise', { timeout: 30_000 }, async () => {
   const app = await openReady();
   try {
     await app.page.waitForFunction(() => window.__SORVANE_PAGE__.state.ready === true);
@@ -110,7 +110,7 @@ test('pressing the pill shows the Console after a failed run and Play otherwise'
   }
 });
 
-test('without the required paths the pill asks for setup and the run buttons stay off', async () => {
+test('without the required paths the pill asks for setup and the run buttons stay off', { timeout: 30_000 }, async () => {
   const config = readyConfig({ paths: { gameDir: '', kelnExe: '' } });
   const app = await openReady({ config });
   try {

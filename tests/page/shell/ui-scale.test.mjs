@@ -10,7 +10,7 @@ async function settle(app) {
   await app.page.waitForTimeout(80);
 }
 
-test('auto size follows the window: logical size over 1040 × 700 in 5 % steps, 85 % to 150 %', async () => {
+test('auto size follows the window: logical size over 1040 × 700 in 5 % steps, 85 % to 150 %', { timeout: 30_000 }, async () => {
   const app = await openReady();
   try {
     await settle(app);
@@ -41,7 +41,7 @@ test('auto size follows the window: logical size over 1040 × 700 in 5 % steps, 
   }
 });
 
-test('a stored choice is used as it is; an unknown one counts as auto', async () => {
+test('a stored choice is used as it is; an unknown one counts as auto', { timeout: 30_000 }, async () => {
   for (const [stored, expected] of [['1.15', 1.15], ['0.9', 0.9], ['huge', 1.05], ['', 1.05]]) {
     const app = await openReady({ storage: { 'sorvane.setupSeen': '1', 'sorvane.uiScale': stored } });
     try {
@@ -53,7 +53,7 @@ test('a stored choice is used as it is; an unknown one counts as auto', async ()
   }
 });
 
-test('the size buttons store the choice, mark the pressed one and apply it', async () => {
+test('the size buttons store the choice, mark the pressed one and apply it', { timeout: 30_000 }, async () => {
   const app = await openReady();
   try {
     await settle(app);
@@ -77,7 +77,7 @@ test('the size buttons store the choice, mark the pressed one and apply it', asy
   }
 });
 
-test('when the web view refuses the zoom, the page zooms itself; an unanswerable window means 100 %', async () => {
+test('when the web view refuses the zoom, the page zooms itself; an unanswerable window means 100 %', { timeout: 30_000 }, async () => {
   const app = await openReady({
     handlers: {
       'plugin:webview|set_webview_zoom': () => { throw 'not allowed'; },
