@@ -31,9 +31,12 @@ for i in $(seq 1 200); do
   if ! kill -0 $pid 2>/dev/null; then break; fi
   sleep 0.1
 done
-# give the page a moment to paint after its first replies
-sleep 2
-import -window root "$WORK/shot.png"
+# the page paints after its first replies; on a busy machine that can take a while
+for i in $(seq 1 40); do
+  sleep 0.5
+  import -window root "$WORK/shot.png"
+  if [ "$(identify -format %k "$WORK/shot.png")" -gt 500 ]; then break; fi
+done
 kill -0 $pid 2>/dev/null && echo running >"$WORK/alive.txt"
 kill $pid 2>/dev/null
 wait $pid 2>/dev/null
