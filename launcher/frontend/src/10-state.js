@@ -46,6 +46,7 @@ const state = {
   installRunning: false,
   latestRuntimeProgress: null,
   updateInstalling: false,
+  latestUpdateProgress: null,
 
   // PC checks.
   pcChecks: [],
