@@ -154,3 +154,35 @@ test('console Series S with Native upscaling saves the console and switches the 
     await app.close();
   }
 });
+
+test('a change on the Settings view re-renders its tab and gives the focus back', { timeout: 30_000 }, async () => {
+  const app = await openReady();
+  try {
+    await app.page.evaluate(() => {
+      const P = window.__SORVANE_PAGE__;
+      const markup = () => {
+        const c = P.state.workingConfig.launch.console;
+        return ['series-s', 'series-x'].map((v) => `<button type="button" data-seg-kind="option" data-seg-key="console" data-seg-value="${v}" aria-pressed="${v === c}">${v}</button>`).join('')
+          + `<input id="stream-budget" value="${P.state.workingConfig.launch.streamBudget ?? ''}">`;
+      };
+      P.views.Settings.render = markup;
+      P.features.renderSettingsTab = () => { document.getElementById('pane').innerHTML = markup(); };
+    });
+    await app.page.click('#tab-Settings');
+    await app.page.focus('[data-seg-value="series-s"]');
+    const before = await app.page.$('[data-seg-value="series-s"]');
+    await app.page.evaluate(() => { window.__SORVANE_PAGE__.setLaunchOption('console', 'series-s'); });
+    const after = await app.page.evaluate(() => {
+      const el = document.activeElement;
+      return { value: el.getAttribute('data-seg-value'), pressed: el.getAttribute('aria-pressed') };
+    });
+    assert.deepEqual(after, { value: 'series-s', pressed: 'true' });
+    assert.equal(await before.evaluate((el) => el.isConnected), false, 'the tab was rendered anew');
+
+    await app.page.focus('#stream-budget');
+    await app.page.evaluate(() => { window.__SORVANE_PAGE__.setLaunchOption('streamBudget', 4096); });
+    assert.deepEqual(await app.page.evaluate(() => [document.activeElement.id, document.activeElement.value]), ['stream-budget', '4096']);
+  } finally {
+    await app.close();
+  }
+});
