@@ -2,6 +2,7 @@
 // then the desktop application with the launcher's setup step, dispatcher and window events.
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "desktop/app_description.hpp"
@@ -44,5 +45,10 @@ int main() {
         return app.dispatch(command, std::move(args), std::move(reply));
     };
     hooks.window_event = [&](launcher::WindowEvent event) { app.window_event(event); };
-    return desktop::run_desktop_app(description, std::move(hooks));
+    const int status = desktop::run_desktop_app(description, std::move(hooks));
+    // Blocking jobs and run threads are never waited for: end the process here, before anything they may
+    // still use is torn down.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
 }
