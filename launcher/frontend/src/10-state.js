@@ -6,7 +6,9 @@
 //   views.<Id> = { render(): markup, afterRender?(), onShow?() }
 // replaces a placeholder of `features` (features.runPcChecks = runPcChecks, ...),
 // registers its actions with actions['<name>'] = (button) => ..., and its
-// data-attribute handlers with clickRoutes / changeRoutes / inputRoutes.
+// data-attribute handlers with clickRoutes / changeRoutes / inputRoutes
+// (clickRoutes['data-pick'] = (button, event) => ...). A handler may return a promise;
+// a failure, thrown or rejected, shows its error text in the notice line.
 // ---------------------------------------------------------------------------
 
 const APP_VERSION_FALLBACK = '0.3.0-pre';
@@ -93,7 +95,7 @@ const features = {
   onDisclosureToggle: noop, // (details element)
   onSettingSearch: noop, // (input element, event): the settings search box, routed by its id
   // Paths and theme drawer
-  setPaletteOpen: noop, // (open)
+  setPaletteOpen: noop, // (open); keeps state.paletteOpen, which Escape reads
   refreshThemeIndicators: noop,
   // Key bindings
   loadBindings: asyncNoop,
