@@ -1,5 +1,6 @@
 // Smoke test of the real launcher: its window under Xvfb shows the page, which calls bootstrap through
-// the desktop shell. The screenshot is kept as <build>/artifacts/launcher-window.png.
+// the desktop shell; the page's close button ends the program with status 0. The screenshot is kept as
+// <build>/artifacts/launcher-window.png.
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
@@ -10,7 +11,7 @@ import { test } from 'node:test';
 import { buildDir } from '../lib/harness.mjs';
 
 const exe = path.join(buildDir, 'bin', 'sorvane-launcher');
-const tools = ['xvfb-run', 'import', 'identify'];
+const tools = ['xvfb-run', 'import', 'identify', 'xdotool'];
 const missing = [exe, ...tools].filter((t) => {
   if (t.includes('/')) return !existsSync(t);
   try {
@@ -38,8 +39,19 @@ for i in $(seq 1 40); do
   if [ "$(identify -format %k "$WORK/shot.png")" -gt 500 ]; then break; fi
 done
 kill -0 $pid 2>/dev/null && echo running >"$WORK/alive.txt"
-kill $pid 2>/dev/null
-wait $pid 2>/dev/null
+# the page's close button, at the right end of its top bar: the window closes and the program ends
+xdotool mousemove 1098 27 click 1
+for i in $(seq 1 100); do
+  kill -0 $pid 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 $pid 2>/dev/null; then
+  kill $pid 2>/dev/null
+  echo "still running after the close button" >"$WORK/status.txt"
+else
+  wait $pid
+  echo "status $?" >"$WORK/status.txt"
+fi
 exit 0
 `;
 
@@ -79,6 +91,8 @@ test('the launcher window shows its page and the page reaches bootstrap', { skip
     // A blank window has a handful of colours; the page with its hero image has thousands.
     const colours = Number(execFileSync('identify', ['-format', '%k', shot]).toString().trim());
     assert.ok(colours > 500, `the window is not blank (${colours} colours)`);
+    assert.equal(readFileSync(path.join(work, 'status.txt'), 'utf8').trim(), 'status 0',
+      'the close button ends the launcher with status 0');
   } finally {
     rmSync(work, { recursive: true, force: true });
   }
