@@ -10,7 +10,7 @@ if (window.__SORVANE_TEST_BRIDGE__) {
       isNvidiaOrUnknownGpu, isIntelGpu, choiceLabel, autoUiScaleFor,
       settingValue, setSettingValue, flushSettings, reloadSettings, saveConfigSnapshot,
       setLaunchOption, showSavedFlash, syncPillMarkup, uiScaleControlMarkup, showNotice, switchView,
-      refreshStatus, pagePreset, applyTheme,
+      refreshStatus, pagePreset, applyTheme, THEME_PRESETS, THEME_TOKENS,
     }),
   });
 }
