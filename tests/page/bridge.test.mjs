@@ -119,3 +119,16 @@ test('the shell transport: reply envelopes, errors as strings and event batches'
     await app.close();
   }
 });
+
+test('settled waits for calls in flight', async () => {
+  const app = await openPage({ path: '/bridge.html', extraFiles, waitFor: 'ready', handlers: { ready: () => null } });
+  try {
+    let answered = false;
+    app.handle('slow', () => new Promise((r) => setTimeout(() => { answered = true; r(1); }, 200)));
+    await app.page.evaluate(() => { window.__b.invoke('slow', {}); });
+    await app.settled({ quiet: 20 });
+    assert.ok(answered, 'settled returned only after the slow call was answered');
+  } finally {
+    await app.close();
+  }
+});

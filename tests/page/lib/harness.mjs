@@ -26,6 +26,8 @@
 //   const held = app.hold(cmd)    holds back every later reply of cmd until the test answers it:
 //     const call = await held.next()      the next held call: { cmd, args, resolve(value), reject(text) }
 //     held.release()                      stop holding (calls already held stay held until answered)
+//   await app.settled({ quiet = 100, timeout = 5000 })  waits until no call is in flight and none has
+//                                 started for `quiet` ms (held calls count as in flight)
 //   await app.emit(event, payload)        delivers an event to the page's listeners
 //   await app.listenerCount(event)        how many `listen` subscriptions the page holds for event
 //   app.errors                    page errors and console errors seen so far (strings)
@@ -290,6 +292,8 @@ export async function openPage(options = {}) {
   const calls = [];
   const callWaiters = [];
   const errors = [];
+  let inFlight = 0;
+  let lastActivity = Date.now();
 
   page.on('pageerror', (e) => errors.push(`pageerror: ${e.message}`));
   page.on('console', (m) => {
@@ -309,12 +313,17 @@ export async function openPage(options = {}) {
   await page.exposeBinding('__sorvaneTestInvoke', async (_source, cmd, args) => {
     const call = { cmd, args, at: Date.now() };
     calls.push(call);
+    inFlight++;
+    lastActivity = Date.now();
     for (const w of [...callWaiters]) w.check();
     try {
       const value = await answer(cmd, args, call);
       return { ok: value === undefined ? null : value };
     } catch (e) {
       return { error: errorText(e) };
+    } finally {
+      inFlight--;
+      lastActivity = Date.now();
     }
   });
   await page.exposeBinding('__sorvaneTestListen', async (_source, event) => {
@@ -352,6 +361,16 @@ export async function openPage(options = {}) {
         callWaiters.push(waiter);
         waiter.check();
       });
+    },
+    async settled({ quiet = 100, timeout = 5000 } = {}) {
+      const end = Date.now() + timeout;
+      for (;;) {
+        // a round trip through the page lets calls it has just started reach the harness
+        await page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
+        if (inFlight === 0 && Date.now() - lastActivity >= quiet) return;
+        if (Date.now() > end) throw new Error(`The page still had ${inFlight} call(s) in flight after ${timeout} ms`);
+        await new Promise((r) => setTimeout(r, 10));
+      }
     },
     handle(cmd, fn) {
       table.set(cmd, fn);
