@@ -1,5 +1,5 @@
 #pragma once
-// What other threads hand to the main thread: events for the page and pieces of work (command replies),
+// What other threads hand to the main thread: events for the page and units of work (command replies),
 // run on the main loop in the order they were posted. Posting never waits for the main thread, so a
 // sender holding a lock cannot be held up by the page.
 //

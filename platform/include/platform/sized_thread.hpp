@@ -1,5 +1,5 @@
 #pragma once
-// A piece of work run on a new thread of a chosen stack size, waited for at once.
+// Work run on a new thread of a chosen stack size, waited for at once.
 
 #include <cstddef>
 #include <functional>
