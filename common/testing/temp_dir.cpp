@@ -1,17 +1,16 @@
 #include "testing/temp_dir.hpp"
 
-#include <cstdlib>
 #include <stdexcept>
 
-#include "platform/atomic_write.hpp"
+#include "platform/env.hpp"
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
 
 namespace testing_support {
 
 TempDir::TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string folder = (base && *base) ? base : "/tmp";
+    auto base = platform::get_env("TMPDIR");
+    std::string folder = (base && !base->empty()) ? *base : "/tmp";
     auto made = platform::create_temp_folder(folder, "sorvane-test-");
     if (!made) throw std::runtime_error("cannot create a temporary folder: " + made.error().text());
     // Canonical, so that tests comparing paths see the same spelling as the code under test.
