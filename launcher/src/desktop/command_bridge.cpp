@@ -20,9 +20,11 @@ struct ReplyOnce {
     std::string command;
     Settle settle;
 
+    // `settle` moves into the posted work, so what it holds (the page's reply handle) is also released on
+    // the main thread, never on the worker that answered.
     void deliver(common::Result<launcher::JsonValue> result) {
         if (done.exchange(true)) return;
-        queue->post([settle = settle, result = std::move(result)] { settle(result); });
+        queue->post([settle = std::move(settle), result = std::move(result)] { settle(result); });
     }
     ~ReplyOnce() {
         if (!done) deliver(common::fail(fmt::format("Command {} ended without a reply", command)));

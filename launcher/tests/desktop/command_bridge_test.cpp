@@ -124,6 +124,40 @@ TEST_F(BridgeTest, EveryCallSettlesOnceWhateverTheHandlerDoes) {
     }
 }
 
+// What a settle holds (in the shell: the page's reply handle, which belongs to the main thread) is released
+// on the main thread too, even when the worker that answered keeps its copy of the reply for longer.
+TEST_F(BridgeTest, WhatASettleHoldsIsReleasedOnTheMainThread) {
+    struct Handle {
+        std::thread::id* released;
+        ~Handle() { *released = std::this_thread::get_id(); }
+    };
+    std::thread::id released;
+    std::atomic<bool> answered{false}, let_go{false};
+    std::thread worker;
+    desktop::CommandBridge bridge(queue_, [&](std::string_view, JsonValue, launcher::Reply reply) {
+        worker = std::thread([&, reply]() mutable {
+            reply(JsonValue("done"));
+            answered = true;
+            while (!let_go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            reply = nullptr;  // the worker's copy goes away only now
+        });
+        return true;
+    }, nullptr, false);
+    Settled s;
+    {
+        std::shared_ptr<Handle> handle(new Handle{&released});
+        desktop::Settle inner = settle_into(s);
+        bridge.handle_message(R"({"cmd":"job","args":{}})", true,
+                              [handle, inner](const common::Result<JsonValue>& r) { inner(r); });
+    }
+    run_until([&] { return answered && s.count > 0; });
+    let_go = true;
+    worker.join();
+    drain();
+    EXPECT_EQ(s.count, 1);
+    EXPECT_EQ(released, std::this_thread::get_id());
+}
+
 TEST_F(BridgeTest, ArgumentsReachTheDispatcher) {
     desktop::CommandBridge bridge(queue_, [](std::string_view, JsonValue args, launcher::Reply reply) {
         reply(args);
