@@ -359,8 +359,10 @@ int run_desktop_app(const AppDescription& description, ShellHooks hooks) {
         std::fprintf(stderr, "%s: cannot open the display\n", kStartFailure);
         return kStartFailureStatus;
     }
-    DesktopShell shell(description, std::move(hooks));
-    return shell.run();
+    // Never destroyed: blocking jobs and run threads hold the application handle and may still send events
+    // or replies through it after the loop has ended, until the process ends.
+    auto* shell = new DesktopShell(description, std::move(hooks));
+    return shell->run();
 }
 
 }  // namespace desktop
