@@ -6,6 +6,10 @@ const outcome = (p) => p.then((v) => `ok ${JSON.stringify(v)}`, (e) => `error ${
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function run() {
+  // browser storage lasts from one run to the next, also a write made just before the window closes
+  const runs = Number(localStorage.getItem('probe.runs') ?? '0');
+  localStorage.setItem('probe.runs', String(runs + 1));
+  await report(`storage: runs=${runs} last=${localStorage.getItem('probe.last')}`);
   const seen = [];
   await listen('probe-event', (e) => seen.push(e.payload));
   const burst = await outcome(invoke('burst', { count: 500 }));
@@ -37,6 +41,7 @@ async function run() {
   await report(`still here: ${location.href}`);
 
   await report('closing');
+  localStorage.setItem('probe.last', String(runs));
   await appWindow.close();
 }
 

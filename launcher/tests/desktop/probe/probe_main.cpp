@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "desktop/desktop_shell.hpp"
@@ -52,5 +53,7 @@ int main(int argc, char** argv) {
     };
     const int status = desktop::run_desktop_app(description, std::move(hooks));
     std::printf("status %d\n", status);
-    return status;
+    // Ends as the launcher does: at once, without waiting for the web view's helper processes.
+    std::fflush(stdout);
+    std::_Exit(status);
 }
