@@ -2,16 +2,11 @@
 
 #include <fmt/format.h>
 
-#include "desktop/content_policy.hpp"
-#include "desktop/permissions.hpp"
-
 namespace desktop {
 
 common::Result<AppDescription> build_app_description() {
     AppDescription description;
     description.windows.push_back(WindowRecord{});
-    description.content_security_policy = std::string(kContentSecurityPolicy);
-    for (auto name : kGrantedFrameworkCommands) description.permissions.emplace_back(name);
     description.page_files = embedded_page_files();
     description.icons = embedded_icons();
     for (auto required : kRequiredPageFiles) {

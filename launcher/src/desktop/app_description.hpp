@@ -1,6 +1,7 @@
 #pragma once
-// The fixed data the shell builds the application from: identity, the one window record, the page's
-// content-security policy, the permission table and the embedded page files.
+// The fixed data the shell builds the application from: identity, the one window record and the embedded
+// page files. The page's content-security policy (content_policy.hpp) and the permission table
+// (permissions.hpp) are compiled-in tables that the shell reads where it needs them.
 
 #include <span>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "common/error.hpp"
 #include "desktop/page_files.hpp"
+#include "main/startup.hpp"
 
 namespace desktop {
 
@@ -27,13 +29,11 @@ struct WindowRecord {
 };
 
 struct AppDescription {
-    std::string identifier = "app.sorvane.launcher";
+    std::string identifier = launcher::app_identifier;
     std::string product_name = "SORVANE";
-    std::string version = "0.3.0-pre";
+    std::string version = launcher::app_version;
     std::string package_name = "sorvane-launcher";
     std::vector<WindowRecord> windows;
-    std::string content_security_policy;
-    std::vector<std::string> permissions;
     std::span<const EmbeddedFile> page_files;
     std::span<const EmbeddedFile> icons;
 };
