@@ -90,6 +90,7 @@ function fakeShell() {
           window.__posted.push(cmd);
           if (cmd === 'echo') return Promise.resolve(JSON.stringify({ ok: args }));
           if (cmd === 'broken') return Promise.reject(new Error('channel closed'));
+          if (cmd === 'bare') return Promise.resolve('null');
           return Promise.resolve(JSON.stringify({ error: `Command ${cmd} not found` }));
         },
       },
@@ -105,6 +106,9 @@ test('the shell transport: reply envelopes, errors as strings and event batches'
     assert.deepEqual(await page.evaluate(() => window.__b.invoke('echo', { a: [1] })), { a: [1] });
     assert.equal(await page.evaluate(() => window.__b.invoke('x').catch((e) => e)), 'Command x not found');
     assert.equal(await page.evaluate(() => window.__b.invoke('broken').catch((e) => e)), 'channel closed');
+    // an answer that is no envelope still settles the call
+    assert.equal(await page.evaluate(() => window.__b.invoke('bare').catch((e) => e)),
+      'The desktop shell sent a malformed answer');
     assert.deepEqual(await page.evaluate(async () => {
       const seen = [];
       const un = await window.__b.listen('process-status', (e) => seen.push(['a', e.payload]));

@@ -95,7 +95,8 @@ const sorvaneBridge = (() => {
               reject(errorText(e));
               return;
             }
-            if (Object.prototype.hasOwnProperty.call(parsed, 'error')) reject(String(parsed.error));
+            if (parsed === null || typeof parsed !== 'object') reject('The desktop shell sent a malformed answer');
+            else if (Object.prototype.hasOwnProperty.call(parsed, 'error')) reject(String(parsed.error));
             else resolve(parsed.ok);
           },
           (e) => reject(errorText(e)),
