@@ -1,5 +1,7 @@
 // The fixed frame round the views: top bar, hero, update banner slot, notice, pane.
 
+// The logos decode with the paint that first shows them: decoded in the background, the web view
+// paints the first frames of the window without them.
 const LOGO_URL = '/assets/sorvane-logo-BfIDPqDj.png';
 
 function tabMarkup(view) {
@@ -22,7 +24,7 @@ function shellMarkup() {
   <header id="top-nav" class="top-nav" data-drag-region>
     <div class="top-brand" data-drag-region>
       <button type="button" id="brand-home" class="brand-home" data-tab="Play" title="Sorvane — Home">
-        <img class="brand-logo" src="${LOGO_URL}" alt="Sorvane" draggable="false">
+        <img class="brand-logo" src="${LOGO_URL}" alt="Sorvane" draggable="false" decoding="sync">
         <span class="brand-script" aria-hidden="true">Sorvane</span>
       </button>
       <span class="brand-pill" data-drag-region>DRAVIK FORK</span>
@@ -48,7 +50,7 @@ function shellMarkup() {
       <div class="sor-hero-inner">
         <div class="sor-hero-left">
           <div class="sor-hero-brand">
-            <img id="sor-hero-logo" class="sor-hero-logo" src="${LOGO_URL}" alt="Sorvane" draggable="false">
+            <img id="sor-hero-logo" class="sor-hero-logo" src="${LOGO_URL}" alt="Sorvane" draggable="false" decoding="sync">
             <span id="sor-hero-fallback" class="sor-hero-fallback" aria-hidden="true">Sorvane</span>
             <span class="sor-hero-chip">FAT LTO · AVX2 · FRAMETIME EDITION</span>
           </div>
