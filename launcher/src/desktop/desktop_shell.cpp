@@ -283,6 +283,14 @@ common::Result<> DesktopShell::create_main_window(const std::string& webview_dat
 
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&DesktopShell::on_decide_policy), this);
     g_signal_connect(view_, "button-press-event", G_CALLBACK(&DesktopShell::on_button_press), this);
+    // A drag asked for after the button came up would leave the window stuck to the pointer.
+    g_signal_connect(view_, "button-release-event", G_CALLBACK(+[](GtkWidget*, GdkEventButton* event, gpointer data) -> gboolean {
+                         auto* self = static_cast<DesktopShell*>(data);
+                         if (self->last_press_ && self->last_press_->button == static_cast<int>(event->button))
+                             self->last_press_.reset();
+                         return FALSE;
+                     }),
+                     this);
     g_signal_connect(view_, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
                                                           WebKitHitTestResult*, gpointer data) -> gboolean {
                          return !static_cast<DesktopShell*>(data)->trace_;

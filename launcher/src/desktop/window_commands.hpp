@@ -12,7 +12,7 @@
 
 namespace desktop {
 
-// The last mouse press on the web view: where a window drag starts from.
+// The mouse press on the web view whose button is still down: where a window drag starts from.
 struct PointerPress {
     int button = 0;
     int x_root = 0;
