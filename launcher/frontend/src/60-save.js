@@ -112,7 +112,7 @@ function flushSettings(label) {
     saveEnded();
     // The file is the truth after a failed write; reload it once nothing else is saving.
     if (failed) await reloadSettings();
-  });
+  }).catch(showError); // whatever fails here, the next save still runs
   return save.settingsChain;
 }
 
@@ -153,7 +153,7 @@ function saveConfigSnapshot(label) {
       if (label) showSavedFlash(`Saved · ${label}`);
     },
     (error) => showError(error),
-  ).then(saveEnded);
+  ).catch(showError).then(saveEnded);
   return call;
 }
 

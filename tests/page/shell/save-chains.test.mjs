@@ -186,3 +186,27 @@ test('a change on the Settings view re-renders its tab and gives the focus back'
     await app.close();
   }
 });
+
+test('a view that fails to re-render after a failed save does not stop the later saves', { timeout: 20_000 }, async () => {
+  const app = await openReady();
+  try {
+    await app.settled();
+    app.handle('save_settings', () => { throw 'Replacing settings.ini: disk full'; });
+    app.handle('load_settings', () => ({ upscaler: 'off' }));
+    await page(app, () => {
+      const P = window.__SORVANE_PAGE__;
+      P.features.renderQuickSettings = () => { throw new Error('The quick settings cannot be drawn'); };
+      P.setSettingValue('upscaler', 'fsr');
+    });
+    await app.settled();
+    assert.equal(await text(app, '.notice-text'), 'The quick settings cannot be drawn');
+
+    app.handle('save_settings', ({ changes }) => ({ ...changes }));
+    await page(app, () => { window.__SORVANE_PAGE__.setSettingValue('upscaler', 'dlss'); });
+    const second = await app.waitForCall('save_settings', { count: 2 });
+    assert.deepEqual(second.args.changes, { upscaler: 'dlss' });
+    await app.page.waitForFunction(() => window.__SORVANE_PAGE__.save.saveCount === 0);
+  } finally {
+    await app.close();
+  }
+});
