@@ -136,3 +136,13 @@ test('settled waits for calls in flight', async () => {
     await app.close();
   }
 });
+
+test('settled also returns while the page clock is paused', async () => {
+  const app = await openPage({ path: '/bridge.html', extraFiles, waitFor: 'ready', clock: true, handlers: { ready: () => null } });
+  try {
+    await app.clock.pauseAt(Date.now() + 60000);
+    await app.settled({ quiet: 20, timeout: 2000 });
+  } finally {
+    await app.close();
+  }
+});

@@ -281,11 +281,27 @@ export async function openPage(options = {}) {
     initScript = null,
   } = options;
 
+  // What is opened here is closed again when a later step fails, so a failed start leaves nothing running
+  // that would keep the test file from ending.
   const server = await startPageServer(pageDir, extraFiles);
-  const browser = await chromium.launch({ executablePath: chromiumPath(), args: chromiumArgs(), headless: true });
-  const context = await browser.newContext({ viewport });
-  const page = await context.newPage();
-  const host = backend === 'real' ? new HostProcess() : null;
+  let browser = null;
+  let page;
+  let host = null;
+  try {
+    browser = await chromium.launch({ executablePath: chromiumPath(), args: chromiumArgs(), headless: true });
+    const context = await browser.newContext({ viewport });
+    page = await context.newPage();
+    host = backend === 'real' ? new HostProcess() : null;
+  } catch (e) {
+    if (browser) await browser.close().catch(() => {});
+    await server.close();
+    throw e;
+  }
+  const closeAll = async () => {
+    await browser.close().catch(() => {});
+    await server.close();
+    if (host) await host.close();
+  };
 
   const table = new Map(Object.entries({ ...frameworkDefaults, ...handlers }));
   const holds = new Map();
@@ -309,30 +325,6 @@ export async function openPage(options = {}) {
     if (host) return host.call(cmd, args);
     throw `Command ${cmd} not found`;
   };
-
-  await page.exposeBinding('__sorvaneTestInvoke', async (_source, cmd, args) => {
-    const call = { cmd, args, at: Date.now() };
-    calls.push(call);
-    inFlight++;
-    lastActivity = Date.now();
-    for (const w of [...callWaiters]) w.check();
-    try {
-      const value = await answer(cmd, args, call);
-      return { ok: value === undefined ? null : value };
-    } catch (e) {
-      return { error: errorText(e) };
-    } finally {
-      inFlight--;
-      lastActivity = Date.now();
-    }
-  });
-  await page.exposeBinding('__sorvaneTestListen', async (_source, event) => {
-    calls.push({ cmd: 'listen', args: { event }, at: Date.now() });
-    for (const w of [...callWaiters]) w.check();
-    return null;
-  });
-  if (backend !== 'none') await page.addInitScript(installBridge, { storage });
-  if (initScript) await page.addInitScript(initScript);
 
   const app = {
     page,
@@ -365,8 +357,20 @@ export async function openPage(options = {}) {
     async settled({ quiet = 100, timeout = 5000 } = {}) {
       const end = Date.now() + timeout;
       for (;;) {
-        // a round trip through the page lets calls it has just started reach the harness
-        await page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
+        // a round trip through the page lets calls it has just started reach the harness; it waits for one
+        // task of the page's own, not a timer, so a paused fake clock cannot hold it up
+        const roundTrip = page.evaluate(() => new Promise((r) => {
+          const channel = new MessageChannel();
+          channel.port1.onmessage = () => r();
+          channel.port2.postMessage(null);
+        }));
+        roundTrip.catch(() => {});  // still reported below when it ends first
+        let timer;
+        try {
+          await Promise.race([roundTrip, new Promise((r) => (timer = setTimeout(r, Math.max(0, end - Date.now()))))]);
+        } finally {
+          clearTimeout(timer);
+        }
         if (inFlight === 0 && Date.now() - lastActivity >= quiet) return;
         if (Date.now() > end) throw new Error(`The page still had ${inFlight} call(s) in flight after ${timeout} ms`);
         await new Promise((r) => setTimeout(r, 10));
@@ -406,26 +410,46 @@ export async function openPage(options = {}) {
     async reload() {
       await page.reload();
     },
-    async close() {
-      await browser.close().catch(() => {});
-      await server.close();
-      if (host) await host.close();
-    },
+    close: closeAll,
   };
 
   if (host) host.onEvent = (event, payload) => app.emit(event, payload).catch(() => {});
 
-  if (clock) {
-    if (!page.clock) throw new Error('This playwright-core has no fake clock');
-    app.clock = page.clock;
-    await page.clock.install(typeof clock === 'object' && clock.time !== undefined ? { time: clock.time } : {});
-  }
-
   try {
+    await page.exposeBinding('__sorvaneTestInvoke', async (_source, cmd, args) => {
+      const call = { cmd, args, at: Date.now() };
+      calls.push(call);
+      inFlight++;
+      lastActivity = Date.now();
+      for (const w of [...callWaiters]) w.check();
+      try {
+        const value = await answer(cmd, args, call);
+        return { ok: value === undefined ? null : value };
+      } catch (e) {
+        return { error: errorText(e) };
+      } finally {
+        inFlight--;
+        lastActivity = Date.now();
+      }
+    });
+    await page.exposeBinding('__sorvaneTestListen', async (_source, event) => {
+      calls.push({ cmd: 'listen', args: { event }, at: Date.now() });
+      for (const w of [...callWaiters]) w.check();
+      return null;
+    });
+    if (backend !== 'none') await page.addInitScript(installBridge, { storage });
+    if (initScript) await page.addInitScript(initScript);
+
+    if (clock) {
+      if (!page.clock) throw new Error('This playwright-core has no fake clock');
+      app.clock = page.clock;
+      await page.clock.install(typeof clock === 'object' && clock.time !== undefined ? { time: clock.time } : {});
+    }
+
     await page.goto(`${server.origin}${pagePath}`);
     if (waitFor) await app.waitForCall(waitFor);
   } catch (e) {
-    await app.close();
+    await closeAll();
     throw e;
   }
   return app;
