@@ -10,17 +10,11 @@
 
 #include "platform/process.hpp"
 #include "testing/temp_dir.hpp"
+#include "xvfb.hpp"
 
 #ifdef SHELL_PROBE_EXE
 
 namespace {
-
-bool have_xvfb() {
-    platform::RunRequest probe;
-    probe.argv = {"sh", "-c", "command -v xvfb-run"};
-    auto r = platform::run_captured(probe);
-    return r && r->exit_code == 0;
-}
 
 // The page's checks of one run; `storage` is the line about browser storage kept from earlier runs.
 std::vector<std::string> expected_lines(const std::string& storage) {

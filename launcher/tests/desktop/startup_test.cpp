@@ -9,6 +9,7 @@
 #include "platform/env.hpp"
 #include "platform/process.hpp"
 #include "testing/temp_dir.hpp"
+#include "xvfb.hpp"
 
 #ifdef SORVANE_LAUNCHER_EXE
 
@@ -27,13 +28,6 @@ std::vector<std::string> launcher_env(const std::string& home) {
     env.push_back("XDG_CACHE_HOME=" + home + "/.cache");
     env.push_back("SORVANE_TRACE_COMMANDS=1");
     return env;
-}
-
-bool have_xvfb() {
-    platform::RunRequest probe;
-    probe.argv = {"sh", "-c", "command -v xvfb-run"};
-    auto r = platform::run_captured(probe);
-    return r && r->exit_code == 0;
 }
 
 TEST(LauncherStartup, NoDisplayEndsWithStatus101) {
