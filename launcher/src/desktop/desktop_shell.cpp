@@ -7,12 +7,9 @@
 #include <memory>
 #include <optional>
 
-#include <fmt/format.h>
-
 #include "common/json.hpp"
 #include "common/worker_pool.hpp"
 #include "desktop/content_policy.hpp"
-#include "desktop/file_dialog.hpp"
 #include "desktop/main_thread_queue.hpp"
 #include "desktop/page_request.hpp"
 #include "desktop/window_commands.hpp"

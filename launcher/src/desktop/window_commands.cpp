@@ -3,8 +3,6 @@
 #include <cmath>
 #include <string>
 
-#include <fmt/format.h>
-
 #include "common/command_args.hpp"
 #include "desktop/file_dialog.hpp"
 
