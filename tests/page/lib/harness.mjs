@@ -105,7 +105,12 @@ export async function startPageServer(dir = pageDir, extraFiles = {}) {
   const csp = existsSync(cspFile) ? readFileSync(cspFile, 'utf8').trim() : '';
   const server = createServer((req, res) => {
     const url = new URL(req.url, 'http://localhost');
-    const rel = path.normalize(decodeURIComponent(url.pathname)).replace(/^[/\\]+/, '');
+    let rel = '';
+    try {
+      rel = path.normalize(decodeURIComponent(url.pathname)).replace(/^[/\\]+/, '');
+    } catch {
+      // a malformed escape names no file
+    }
     const file = path.join(dir, rel);
     const headers = { 'Cache-Control': 'no-store' };
     if (csp) headers['Content-Security-Policy'] = csp;
@@ -216,6 +221,8 @@ class HostProcess {
     this.onEvent = () => {};
     this.child = spawn(exe, [], { cwd: this.dir, env, stdio: ['pipe', 'pipe', 'pipe'] });
     this.child.stderr.on('data', (d) => (this.stderr += d));
+    // a host that has ended makes later calls fail (see call), not the test process
+    this.child.stdin.on('error', () => {});
     let buffered = '';
     this.child.stdout.on('data', (d) => {
       buffered += d;
@@ -226,8 +233,16 @@ class HostProcess {
         if (line.trim()) this.onLine(line);
       }
     });
-    this.exited = new Promise((resolve) => this.child.on('exit', (code) => resolve(code)));
+    this.ended = false;
+    this.exited = new Promise((resolve) => {
+      this.child.on('exit', (code) => resolve(code));
+      this.child.on('error', (e) => {
+        this.stderr += `${e.message}\n`;
+        resolve(null);
+      });
+    });
     this.exited.then((code) => {
+      this.ended = true;
       for (const { reject } of this.pending.values()) reject(`launcher-host ended (status ${code}): ${this.stderr}`);
       this.pending.clear();
     });
@@ -252,6 +267,7 @@ class HostProcess {
   }
 
   call(cmd, args) {
+    if (this.ended) return Promise.reject(`launcher-host has ended: ${this.stderr}`);
     const id = this.nextId++;
     return new Promise((resolve, reject) => {
       this.pending.set(id, { resolve, reject });
