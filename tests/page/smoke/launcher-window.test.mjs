@@ -71,15 +71,22 @@ test('the launcher window shows its page and the page reaches bootstrap', { skip
       LAUNCHER: exe,
       WORK: work,
     };
+    let xvfbErr = '';
     const code = await new Promise((resolve) => {
       const child = spawn('xvfb-run', ['-a', '-s', '-screen 0 1280x900x24', 'bash', path.join(work, 'inner.sh')], {
         env,
-        stdio: 'ignore',
+        stdio: ['ignore', 'ignore', 'pipe'],
+      });
+      child.stderr.on('data', (d) => (xvfbErr += d));
+      child.on('error', (e) => {
+        xvfbErr += e.message;
+        resolve(null);
       });
       child.on('exit', resolve);
     });
-    assert.equal(code, 0, 'xvfb-run ended cleanly');
-    const stderr = readFileSync(path.join(work, 'stderr.txt'), 'utf8');
+    assert.equal(code, 0, `xvfb-run ended cleanly; its standard error:\n${xvfbErr}`);
+    const stderrFile = path.join(work, 'stderr.txt');
+    const stderr = existsSync(stderrFile) ? readFileSync(stderrFile, 'utf8') : '(the launcher never started)';
     assert.match(stderr, /command bootstrap/, `the page called bootstrap; launcher stderr:\n${stderr}`);
     assert.ok(existsSync(path.join(work, 'alive.txt')), 'the launcher was still running when the screenshot was taken');
     assert.ok(existsSync(path.join(home, '.config', 'app.sorvane.launcher', 'webview')), 'the web view data folder exists');
