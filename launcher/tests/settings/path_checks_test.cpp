@@ -55,15 +55,33 @@ protected:
         return out;
     }
 
+    struct FolderCase {
+        const char* path;
+        const char* complaint;  // "" when accepted
+    };
+
+    // Accepted paths come back exactly as given; a complaint is one message without a context chain.
+    template <class Check, size_t N>
+    void expect_folder_checks(Check check, const FolderCase (&cases)[N]) const {
+        for (const auto& c : cases) {
+            const auto path = expand(c.path);
+            auto result = check(path);
+            if (*c.complaint == 0) {
+                ASSERT_TRUE(result) << path << ": " << result.error().text();
+                EXPECT_EQ(*result, path);
+            } else {
+                ASSERT_FALSE(result) << path;
+                EXPECT_EQ(result.error().text(), expand(c.complaint)) << path;
+                EXPECT_EQ(result.error().chain.size(), 1u);
+            }
+        }
+    }
+
     testing_support::TempDir dir;
 };
 
 TEST_F(PathChecks, Folders) {
-    struct Case {
-        const char* path;
-        const char* complaint;  // "" when accepted
-    };
-    const Case cases[] = {
+    const FolderCase cases[] = {
         {"@Games/New", ""},
         {"@Games/New/Deeper", ""},
         {"@Games", ""},
@@ -78,27 +96,12 @@ TEST_F(PathChecks, Folders) {
         {"@src/a/b/new", "Choose a folder outside the KELN source tree"},
         {"@into-src/b", "Choose a folder outside the KELN source tree"},
     };
-    for (const auto& c : cases) {
-        const auto path = expand(c.path);
-        auto result = settings::check_folder(path);
-        if (*c.complaint == 0) {
-            ASSERT_TRUE(result) << path << ": " << result.error().text();
-            EXPECT_EQ(*result, path);
-        } else {
-            ASSERT_FALSE(result) << path;
-            EXPECT_EQ(result.error().text(), expand(c.complaint)) << path;
-            EXPECT_EQ(result.error().chain.size(), 1u);
-        }
-    }
+    expect_folder_checks(settings::check_folder, cases);
     EXPECT_FALSE(fs::exists(dir.at("Games/New")));
 }
 
 TEST_F(PathChecks, DataFolders) {
-    struct Case {
-        const char* path;
-        const char* complaint;
-    };
-    const Case cases[] = {
+    const FolderCase cases[] = {
         {"@with-folder", ""},
         {"@Games", ""},
         {"@Games/not-yet", ""},
@@ -106,17 +109,7 @@ TEST_F(PathChecks, DataFolders) {
         {"@src/a", "Choose a folder outside the KELN source tree"},
         {"relative", "Choose an absolute path"},
     };
-    for (const auto& c : cases) {
-        const auto path = expand(c.path);
-        auto result = settings::check_data_dir(path);
-        if (*c.complaint == 0) {
-            ASSERT_TRUE(result) << path << ": " << result.error().text();
-            EXPECT_EQ(*result, path);
-        } else {
-            ASSERT_FALSE(result) << path;
-            EXPECT_EQ(result.error().text(), expand(c.complaint)) << path;
-        }
-    }
+    expect_folder_checks(settings::check_data_dir, cases);
     EXPECT_FALSE(fs::exists(dir.at("Games/7952987A")));
 }
 
