@@ -21,4 +21,7 @@ ErrorKind error_kind(const common::Error& error) {
     }
 }
 
+bool is_not_found(const common::Error& error) { return error.os_code == ENOENT; }
+bool is_already_exists(const common::Error& error) { return error_kind(error) == ErrorKind::already_exists; }
+
 }  // namespace platform

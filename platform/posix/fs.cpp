@@ -12,6 +12,7 @@
 #include <random>
 
 #include "errors.hpp"
+#include "platform/error_kind.hpp"
 #include "platform/path.hpp"
 
 namespace platform {
@@ -132,9 +133,6 @@ Result<> rename_noreplace(const std::string& from, const std::string& to) {
         return std::unexpected(last_error());
     return {};
 }
-
-bool is_not_found(const common::Error& error) { return error.os_code == ENOENT; }
-bool is_already_exists(const common::Error& error) { return error.os_code == EEXIST; }
 
 Result<std::vector<DirEntry>> list_folder(const std::string& path) {
     DIR* d = ::opendir(path.c_str());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/error_kind.hpp"
 #include "platform/fs.hpp"
 #include "testing/temp_dir.hpp"
 

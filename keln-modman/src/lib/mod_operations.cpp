@@ -13,6 +13,7 @@
 #include "lib/mod_list.hpp"
 #include "lib/mod_names.hpp"
 #include "lib/safety_checks.hpp"
+#include "platform/error_kind.hpp"
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
 

@@ -13,6 +13,7 @@
 #include "bindings/setting_values.hpp"
 #include "common/text.hpp"
 #include "platform/atomic_write.hpp"
+#include "platform/error_kind.hpp"
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
 

@@ -2,13 +2,14 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 
 #include <fmt/format.h>
 
 #include "common/text.hpp"
 #include "platform/atomic_write.hpp"
+#include "platform/console.hpp"
 #include "platform/env.hpp"
+#include "platform/error_kind.hpp"
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
 #include "settings/option_table.hpp"
@@ -101,8 +102,7 @@ bool migrate_launch_options(LaunchOptions& launch) {
         if (launch.subrender_workers > 5 && launch.async_compute) {
             launch.subrender_workers = 0;
             // A failed write of this note is of no consequence.
-            (void)std::fwrite(workers_moved_line.data(), 1, workers_moved_line.size(), stderr);
-            (void)std::fflush(stderr);
+            (void)platform::write_stderr(workers_moved_line);
         }
     }
     if (launch.rt != "hardware") {

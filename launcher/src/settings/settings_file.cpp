@@ -8,6 +8,7 @@
 
 #include "common/text.hpp"
 #include "platform/atomic_write.hpp"
+#include "platform/error_kind.hpp"
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
 

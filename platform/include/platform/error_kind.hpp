@@ -15,4 +15,9 @@ enum class ErrorKind {
 
 ErrorKind error_kind(const common::Error& error);
 
+// The file itself is missing (a path through a file, which `error_kind` also calls not_found, is not).
+bool is_not_found(const common::Error& error);
+// The target name is taken.
+bool is_already_exists(const common::Error& error);
+
 }  // namespace platform

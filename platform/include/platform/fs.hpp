@@ -47,9 +47,6 @@ Result<> rename_replace(const std::string& from, const std::string& to);
 // Rename that never replaces: fails with an "already exists" error when the target exists, also under a race.
 Result<> rename_noreplace(const std::string& from, const std::string& to);
 
-bool is_not_found(const common::Error& error);
-bool is_already_exists(const common::Error& error);
-
 struct DirEntry {
     std::string name;
     FileType type = FileType::none;  // of the entry itself (a link is `link`)
