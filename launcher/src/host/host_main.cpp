@@ -19,6 +19,7 @@
 #include "common/json.hpp"
 #include "common/worker_pool.hpp"
 #include "main/launcher_app.hpp"
+#include "platform/console.hpp"
 
 namespace {
 
@@ -27,11 +28,10 @@ using launcher::JsonValue;
 class LineWriter {
 public:
     void write(const JsonValue& line) {
-        std::string text = common::json::write_compact(line);
+        std::string text = common::json::write_compact(line) + "\n";
         std::lock_guard<std::mutex> l(mutex_);
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
+        // A reader that went away leaves nobody to tell.
+        (void)platform::write_stdout(text);
     }
 
 private:
@@ -47,10 +47,7 @@ public:
         line["payload"] = std::move(payload);
         out_.write(line);
     }
-    void exit(int status) override {
-        std::fflush(stdout);
-        std::_Exit(status);
-    }
+    void exit(int status) override { std::_Exit(status); }
     void spawn_blocking(std::function<void()> job) override { pool_.spawn(std::move(job)); }
 
 private:
@@ -101,7 +98,7 @@ int main() {
     NoWindow windows;
     launcher::LauncherApp launcher_app;
     if (auto r = launcher_app.setup(app, windows); !r) {
-        std::fputs(launcher::setup_failure_report(r.error()).c_str(), stderr);
+        (void)platform::write_stderr(launcher::setup_failure_report(r.error()));
         return 101;
     }
 
