@@ -26,7 +26,9 @@ WorkerPool::~WorkerPool() = default;
 void WorkerPool::spawn(std::function<void()> job) {
     std::unique_lock<std::mutex> lock(shared_->mutex);
     shared_->jobs.push_back(std::move(job));
-    if (shared_->idle == 0 && shared_->threads < shared_->max_threads) {
+    // Idle workers count as free only until each has taken one queued job: a job queued before an idle
+    // worker woke must not wait behind the one that worker is about to take.
+    if (shared_->jobs.size() > shared_->idle && shared_->threads < shared_->max_threads) {
         ++shared_->threads;
         std::thread([s = shared_] {
             std::unique_lock<std::mutex> l(s->mutex);

@@ -61,4 +61,22 @@ TEST(WorkerPool, ALongJobDoesNotHoldUpAShortOne) {
     release = true;
 }
 
+TEST(WorkerPool, TwoJobsQueuedAtOnceForOneIdleWorkerBothRun) {
+    common::WorkerPool pool;
+    // Leave one worker idle.
+    std::atomic<bool> first_done{false};
+    pool.spawn([&] { first_done = true; });
+    while (!first_done) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    std::atomic<bool> release{false}, short_done{false};
+    pool.spawn([&] {
+        while (!release) std::this_thread::yield();
+    });
+    pool.spawn([&] { short_done = true; });
+    for (int i = 0; i < 2000 && !short_done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(short_done);
+    release = true;
+}
+
 }  // namespace
