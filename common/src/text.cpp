@@ -24,14 +24,6 @@ bool iequals_ascii(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool istarts_with_ascii(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() && iequals_ascii(s.substr(0, prefix.size()), prefix);
-}
-
-bool iends_with_ascii(std::string_view s, std::string_view suffix) {
-    return s.size() >= suffix.size() && iequals_ascii(s.substr(s.size() - suffix.size()), suffix);
-}
-
 bool is_unicode_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
@@ -145,18 +137,6 @@ std::string utf8_lossy(std::string_view s) {
     return out;
 }
 
-std::optional<std::u32string> utf8_decode(std::string_view s) {
-    std::u32string out;
-    char32_t cp;
-    for (size_t i = 0; i < s.size();) {
-        size_t n = decode_one(s, i, cp);
-        if (n == 0) return std::nullopt;
-        out += cp;
-        i += n;
-    }
-    return out;
-}
-
 std::string_view trim_start_unicode(std::string_view s) {
     char32_t cp;
     size_t i = 0;
@@ -206,21 +186,6 @@ std::string utf16_to_utf8(const std::u16string& s) {
             c = 0xFFFD;
         }
         utf8_append(out, c);
-    }
-    return out;
-}
-
-std::u16string utf8_to_utf16(std::string_view s) {
-    std::u16string out;
-    auto cps = utf8_decode(utf8_lossy(s));
-    for (char32_t c : *cps) {
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out += char16_t(0xD800 + (c >> 10));
-            out += char16_t(0xDC00 + (c & 0x3FF));
-        } else {
-            out += char16_t(c);
-        }
     }
     return out;
 }

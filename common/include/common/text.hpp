@@ -2,7 +2,6 @@
 // Small text helpers shared by every area.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,8 +12,6 @@ char ascii_lower(char c);
 std::string ascii_lower(std::string_view s);
 std::string ascii_upper(std::string_view s);
 bool iequals_ascii(std::string_view a, std::string_view b);
-bool istarts_with_ascii(std::string_view s, std::string_view prefix);
-bool iends_with_ascii(std::string_view s, std::string_view suffix);
 
 // Unicode White_Space (U+0009..U+000D, U+0020, U+0085, U+00A0, U+1680, U+2000..U+200A,
 // U+2028, U+2029, U+202F, U+205F, U+3000).
@@ -29,12 +26,9 @@ std::string_view trim_ascii(std::string_view s);
 bool is_valid_utf8(std::string_view s);
 // Decodes UTF-8, putting U+FFFD in place of each invalid sequence (the maximal-subpart rule).
 std::string utf8_lossy(std::string_view s);
-// Decodes UTF-8 into code points; nullopt when the text is not valid UTF-8.
-std::optional<std::u32string> utf8_decode(std::string_view s);
 void utf8_append(std::string& out, char32_t c);
 // Decodes UTF-16 code units (surrogate pairs joined); a lone surrogate becomes U+FFFD.
 std::string utf16_to_utf8(const std::u16string& s);
-std::u16string utf8_to_utf16(std::string_view s);
 
 std::vector<std::string_view> split(std::string_view s, char sep);
 
