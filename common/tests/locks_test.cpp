@@ -49,8 +49,8 @@ TEST(Locks, AnOrdinaryReleaseDuringSomeoneElsesUnwindingDoesNotBreakIt) {
     EXPECT_FALSE(lock.is_broken());
 }
 
-TEST(WorkerPool, ALongJobDoesNotHoldUpAShortOne) {
-    common::WorkerPool pool;
+// Queues a long job, then a short one, and expects the short one to finish while the long one runs.
+void expect_short_job_not_held_up(common::WorkerPool& pool) {
     std::atomic<bool> release{false}, short_done{false};
     pool.spawn([&] {
         while (!release) std::this_thread::yield();
@@ -61,6 +61,11 @@ TEST(WorkerPool, ALongJobDoesNotHoldUpAShortOne) {
     release = true;
 }
 
+TEST(WorkerPool, ALongJobDoesNotHoldUpAShortOne) {
+    common::WorkerPool pool;
+    expect_short_job_not_held_up(pool);
+}
+
 TEST(WorkerPool, TwoJobsQueuedAtOnceForOneIdleWorkerBothRun) {
     common::WorkerPool pool;
     // Leave one worker idle.
@@ -68,15 +73,7 @@ TEST(WorkerPool, TwoJobsQueuedAtOnceForOneIdleWorkerBothRun) {
     pool.spawn([&] { first_done = true; });
     while (!first_done) std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-
-    std::atomic<bool> release{false}, short_done{false};
-    pool.spawn([&] {
-        while (!release) std::this_thread::yield();
-    });
-    pool.spawn([&] { short_done = true; });
-    for (int i = 0; i < 2000 && !short_done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_TRUE(short_done);
-    release = true;
+    expect_short_job_not_held_up(pool);
 }
 
 }  // namespace
