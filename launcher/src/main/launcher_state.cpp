@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace launcher {
 
@@ -40,6 +41,12 @@ void stop_run(RunSlotLock& slot) {
     if (!run.active_kind) return;
     run.stop_requested = true;
     if (run.child) run.child->terminate();
+}
+
+bool is_run_active(RunSlotLock& slot) {
+    auto held = slot.lock();
+    if (held.state == RunSlotLock::State::broken) throw std::runtime_error("the run slot was left broken");
+    return (**held.guard).active_kind.has_value();
 }
 
 }  // namespace launcher

@@ -48,4 +48,9 @@ struct Launcher {
 // A run slot left broken by a crashed holder is a fatal stop.
 void stop_run(RunSlotLock& slot);
 
+// True while the slot records a run kind: a run is being prepared, running or reporting its end.
+// Waits for the slot. A slot left broken by a crashed holder throws, so a calling job ends abnormally
+// instead of installing beside a run in an unknown state.
+bool is_run_active(RunSlotLock& slot);
+
 }  // namespace launcher
