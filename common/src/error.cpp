@@ -1,5 +1,7 @@
 #include "common/error.hpp"
 
+#include <exception>
+
 #include <fmt/format.h>
 
 namespace common {
@@ -29,16 +31,26 @@ Error make_error(std::string message) {
     return e;
 }
 
-Error os_error(int code, std::string_view description) {
+Error os_error(ErrorKind kind, int code, std::string_view description) {
     Error e;
     e.chain.push_back(fmt::format("{} (os error {})", description, code));
-    e.os_code = code;
+    e.kind = kind;
     return e;
 }
 
 Error with_context(Error error, std::string context) {
     error.chain.insert(error.chain.begin(), std::move(context));
     return error;
+}
+
+std::string current_exception_text(std::string_view head) {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return fmt::format("{}: {}", head, e.what());
+    } catch (...) {
+        return std::string(head);
+    }
 }
 
 }  // namespace common

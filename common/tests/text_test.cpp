@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 #include "common/error.hpp"
 
 namespace {
@@ -36,9 +39,38 @@ TEST(Text, AsciiFoldingLeavesOtherBytesAlone) {
 }
 
 TEST(Error, ChainJoinsOutermostFirst) {
-    auto e = common::with_context(common::os_error(2, "No such file or directory"), "Reading /x");
+    auto e = common::with_context(common::os_error(common::ErrorKind::not_found, 2, "No such file or directory"), "Reading /x");
     EXPECT_EQ(e.text(), "Reading /x: No such file or directory (os error 2)");
-    EXPECT_EQ(e.os_code, 2);
+    EXPECT_EQ(e.kind, common::ErrorKind::not_found);
+}
+
+TEST(Error, ContextKeepsTheKindAcrossResultTypes) {
+    auto inner = []() -> common::Result<int> {
+        return common::fail(common::os_error(common::ErrorKind::already_exists, 17, "File exists"));
+    };
+    auto outer = [&]() -> common::Result<std::string> {
+        auto r = inner();
+        if (!r) return common::fail_with_context(std::move(r.error()), "Creating /x");
+        return std::string("unreached");
+    };
+    auto r = outer();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "Creating /x: File exists (os error 17)");
+    EXPECT_EQ(r.error().kind, common::ErrorKind::already_exists);
+    EXPECT_FALSE(common::make_error("plain").from_os());
+}
+
+TEST(Error, EscapedExceptionText) {
+    auto text_of = [](auto thrown) {
+        try {
+            throw thrown;
+        } catch (...) {
+            return common::current_exception_text("The x task ended abnormally");
+        }
+    };
+    EXPECT_EQ(text_of(std::runtime_error("boom")), "The x task ended abnormally: boom");
+    EXPECT_EQ(text_of(std::bad_alloc()), "The x task ended abnormally: std::bad_alloc");
+    EXPECT_EQ(text_of(42), "The x task ended abnormally");
 }
 
 }  // namespace

@@ -1,27 +1,25 @@
-#include "platform/error_kind.hpp"
-
 #include <cerrno>
 
-namespace platform {
+#include "errors.hpp"
 
-ErrorKind error_kind(const common::Error& error) {
-    switch (error.os_code) {
-        case ENOENT:
-        case ENOTDIR:  // a path through something that is not a folder: the path is not there
-            return ErrorKind::not_found;
+namespace platform::posix {
+
+common::ErrorKind kind_of_errno(int code) {
+    using common::ErrorKind;
+    switch (code) {
+        case 0: return ErrorKind::none;
+        case ENOENT: return ErrorKind::not_found;
+        case ENOTDIR: return ErrorKind::not_a_directory;
+        case EISDIR: return ErrorKind::is_a_directory;
+        case EEXIST: return ErrorKind::already_exists;
+        case ENOTEMPTY: return ErrorKind::not_empty;
         case EACCES:
         case EPERM:
             return ErrorKind::permission_denied;
-        case EEXIST:  // ENOTEMPTY, a folder that is not empty, is none of these kinds
-            return ErrorKind::already_exists;
-        case EINVAL:
-            return ErrorKind::invalid_input;
-        default:
-            return ErrorKind::other;
+        case EWOULDBLOCK: return ErrorKind::would_block;
+        case EINVAL: return ErrorKind::invalid_input;
+        default: return ErrorKind::other;
     }
 }
 
-bool is_not_found(const common::Error& error) { return error.os_code == ENOENT; }
-bool is_already_exists(const common::Error& error) { return error_kind(error) == ErrorKind::already_exists; }
-
-}  // namespace platform
+}  // namespace platform::posix

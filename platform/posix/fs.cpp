@@ -12,7 +12,6 @@
 #include <random>
 
 #include "errors.hpp"
-#include "platform/error_kind.hpp"
 #include "platform/path.hpp"
 
 namespace platform {
@@ -93,10 +92,9 @@ Result<> create_folders(const std::string& path) {
     if (auto p = parent(path); p && !p->empty() && *p != path) {
         if (auto r = create_folders(*p); !r) return r;
     }
-    if (::mkdir(path.c_str(), 0777) != 0) {
-        int code = errno;
-        if (code == EEXIST && is_folder(path)) return {};
-        return std::unexpected(error_of(code));
+    if (auto r = create_folder(path); !r) {
+        if (r.error().kind == common::ErrorKind::already_exists && is_folder(path)) return {};
+        return r;
     }
     return {};
 }
@@ -251,7 +249,7 @@ Result<TempFile> create_temp_file(const std::string& folder, std::string_view pr
         std::string path = join(folder, std::string(prefix) + random_alnum(6));
         auto f = WriteFile::create_new(path);
         if (f) return TempFile{path, std::move(*f)};
-        if (!is_already_exists(f.error()) || attempt >= 100) return std::unexpected(f.error());
+        if (f.error().kind != common::ErrorKind::already_exists || attempt >= 100) return std::unexpected(f.error());
     }
 }
 
@@ -260,7 +258,7 @@ Result<std::string> create_temp_folder(const std::string& folder, std::string_vi
         std::string path = join(folder, std::string(prefix) + random_alnum(6));
         auto r = create_folder(path);
         if (r) return path;
-        if (!is_already_exists(r.error()) || attempt >= 100) return std::unexpected(r.error());
+        if (r.error().kind != common::ErrorKind::already_exists || attempt >= 100) return std::unexpected(r.error());
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include <pthread.h>
 
-#include <cstring>
+#include "errors.hpp"
 
 namespace platform {
 
@@ -18,12 +18,12 @@ void* thread_entry(void* arg) {
 
 common::Result<> run_on_sized_thread(std::size_t stack_bytes, std::function<void()> work) {
     pthread_attr_t attr;
-    if (int rc = pthread_attr_init(&attr); rc != 0) return common::fail(common::os_error(rc, std::strerror(rc)));
+    if (int rc = pthread_attr_init(&attr); rc != 0) return std::unexpected(posix::error_of(rc));
     int rc = pthread_attr_setstacksize(&attr, stack_bytes);
     pthread_t thread{};
     if (rc == 0) rc = pthread_create(&thread, &attr, &thread_entry, &work);
     pthread_attr_destroy(&attr);
-    if (rc != 0) return common::fail(common::os_error(rc, std::strerror(rc)));
+    if (rc != 0) return std::unexpected(posix::error_of(rc));
     pthread_join(thread, nullptr);
     return {};
 }

@@ -11,7 +11,7 @@ common::Result<> write_atomic(const std::string& target, std::string_view bytes)
     auto folder = parent(target);
     if (!folder || folder->empty()) return common::fail("Destination has no parent directory");
 
-    if (auto r = create_folders(*folder); !r) return common::add_io_context(r, fmt::format("Creating {}", *folder));
+    if (auto r = create_folders(*folder); !r) return common::add_context(r, fmt::format("Creating {}", *folder));
 
     auto temp = create_temp_file(*folder, ".tmp");
     if (!temp) return std::unexpected(temp.error());

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/error_kind.hpp"
 #include "platform/fs.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -62,7 +61,7 @@ TEST(Rename, NoReplaceRefusesAnExistingTarget) {
     std::string a = dir.write("a", "A"), b = dir.write("b", "B");
     auto r = platform::rename_noreplace(a, b);
     ASSERT_FALSE(r);
-    EXPECT_TRUE(platform::is_already_exists(r.error()));
+    EXPECT_EQ(r.error().kind, common::ErrorKind::already_exists);
     EXPECT_EQ(dir.read("b"), "B");
     EXPECT_EQ(dir.read("a"), "A");
 }

@@ -28,7 +28,7 @@ inline std::unexpected<ModError> mod_fail(ModErrorKind kind, std::string message
     return std::unexpected(ModError{kind, std::move(message)});
 }
 
-// A file-system failure as the library reports it: the kind follows from the system's code, the message
+// A file-system failure as the library reports it: the kind follows from the error's kind, the message
 // is the system's cause alone ("<description> (os error <code>)").
 ModError from_os_error(const common::Error& error);
 

@@ -13,7 +13,6 @@
 #include "lib/mod_list.hpp"
 #include "lib/mod_names.hpp"
 #include "lib/safety_checks.hpp"
-#include "platform/error_kind.hpp"
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
 
@@ -69,7 +68,7 @@ ModResult<> install_temp_file(const std::string& mods_dir, const std::string& te
     for (int attempt = 0; attempt < kInstallAttempts; ++attempt) {
         auto renamed = platform::rename_noreplace(temp, target);
         if (renamed) return {};
-        if (!platform::is_already_exists(renamed.error())) return os_fail(renamed.error());
+        if (renamed.error().kind != common::ErrorKind::already_exists) return os_fail(renamed.error());
         if (!platform::lstat(target)) continue;  // gone again: try once more
         if (!platform::is_file(target)) {
             // Not a mod (a link to nothing, a folder, ...): replaced as before, a folder failing.
@@ -159,7 +158,7 @@ ModResult<> set_mod_file_enabled(const std::string& mods_dir, std::string_view n
     auto target = platform::join(to_folder, platform::file_name(**from));
     if (auto r = platform::rename_noreplace(**from, target); !r) {
         // Another copy arrived in the target folder in the meantime: both stay where they are.
-        if (platform::is_already_exists(r.error()) && platform::is_file(target)) return both();
+        if (r.error().kind == common::ErrorKind::already_exists && platform::is_file(target)) return both();
         return os_fail(r.error());
     }
     return {};
@@ -232,7 +231,7 @@ ModResult<> move_to_removed(const std::string& mods_dir, const std::string& file
         auto renamed = platform::rename_noreplace(file, platform::join(removed, candidate));
         if (renamed) return {};
         // The name was taken in the meantime: look again and try the next one; nothing is ever overwritten.
-        if (!platform::is_already_exists(renamed.error())) return os_fail(renamed.error());
+        if (renamed.error().kind != common::ErrorKind::already_exists) return os_fail(renamed.error());
         read_taken();
     }
 }

@@ -13,7 +13,6 @@
 #include "bindings/setting_values.hpp"
 #include "common/text.hpp"
 #include "platform/atomic_write.hpp"
-#include "platform/error_kind.hpp"
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
 
@@ -151,7 +150,7 @@ common::Result<> apply_line(Bindings& b, std::set<std::string_view>& actions_met
     for (auto token : common::split(value, ',')) {
         if (is_unbound_value(token)) continue;
         auto name = normalize_key_name(token);
-        if (!name) return std::unexpected(common::with_context(std::move(name.error()), line_error(line, "invalid key")));
+        if (!name) return common::fail_with_context(std::move(name.error()), line_error(line, "invalid key"));
         if (!contains_ignoring_case(list, *name)) list.push_back(std::move(*name));
     }
     return {};
@@ -192,11 +191,11 @@ std::string bindings_file_path(std::string_view bindings_path, std::string_view 
 common::Result<BindingsReply> read_bindings_file(const std::string& path) {
     auto bytes = platform::read_file(path);
     if (!bytes) {
-        if (platform::is_not_found(bytes.error())) return BindingsReply{path, false, default_bindings()};
-        return std::unexpected(common::with_context(std::move(bytes.error()), fmt::format("Reading {}", path)));
+        if (bytes.error().kind == common::ErrorKind::not_found) return BindingsReply{path, false, default_bindings()};
+        return common::fail_with_context(std::move(bytes.error()), fmt::format("Reading {}", path));
     }
     if (!common::is_valid_utf8(*bytes))
-        return std::unexpected(common::with_context(common::make_error(std::string(kNotUtf8)), fmt::format("Reading {}", path)));
+        return common::fail_with_context(common::make_error(std::string(kNotUtf8)), fmt::format("Reading {}", path));
     auto parsed = parse_bindings_text(*bytes);
     if (!parsed) return std::unexpected(std::move(parsed.error()));
     return BindingsReply{path, true, std::move(*parsed)};

@@ -103,8 +103,8 @@ common::Result<std::string> normalize_key_name(std::string_view token) {
     if (u.starts_with("0X")) {
         auto value = parse_hex_u8(std::string_view(u).substr(2));
         if (!value)
-            return std::unexpected(
-                common::with_context(std::move(value.error()), fmt::format("Invalid hex virtual key code: {}", t)));
+            return common::fail_with_context(std::move(value.error()),
+                                             fmt::format("Invalid hex virtual key code: {}", t));
         if (*value == 0 || *value == 0xFF)
             return common::fail(fmt::format("Virtual key code must be between 0x01 and 0xFE: {}", t));
         return fmt::format("0x{:02X}", *value);

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <exception>
 
 #include <fmt/format.h>
 
@@ -77,10 +76,8 @@ void CommandBridge::handle_message(std::string_view text, bool from_page, Settle
             return;
         }
         if (!dispatch_ || !dispatch_(command, std::move(args), reply)) reply(common::fail(common::command_not_found(command)));
-    } catch (const std::exception& e) {
-        reply(common::fail(fmt::format("Command {} failed: {}", command, e.what())));
     } catch (...) {
-        reply(common::fail(fmt::format("Command {} failed", command)));
+        reply(common::fail(common::current_exception_text(fmt::format("Command {} failed", command))));
     }
 }
 

@@ -1,6 +1,5 @@
 #include "main/dispatcher.hpp"
 
-#include <exception>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -141,10 +140,8 @@ void run_blocking_job(AppHandle& app, std::string_view command, std::function<Re
         Result<Value> result;
         try {
             result = body();
-        } catch (const std::exception& e) {
-            result = common::fail(fmt::format("The {} task ended abnormally: {}", name, e.what()));
         } catch (...) {
-            result = common::fail(fmt::format("The {} task ended abnormally", name));
+            result = common::fail(common::current_exception_text(fmt::format("The {} task ended abnormally", name)));
         }
         reply(std::move(result));
     });
@@ -162,10 +159,9 @@ bool dispatch_command(const std::shared_ptr<Launcher>& state, AppHandle& app, st
         Result<Value> result;
         try {
             result = cmd.body(Invocation{state, app, reader});
-        } catch (const std::exception& e) {
-            result = common::fail(fmt::format("The {} command ended abnormally: {}", command, e.what()));
         } catch (...) {
-            result = common::fail(fmt::format("The {} command ended abnormally", command));
+            result =
+                common::fail(common::current_exception_text(fmt::format("The {} command ended abnormally", command)));
         }
         reply(std::move(result));
         return true;

@@ -81,18 +81,18 @@ Result<Value> open_link(const std::string& name) {
     auto opener = platform::find_desktop_opener();
     if (!opener) return std::unexpected(opener.error());
     if (auto r = opener->open(link->address); !r)
-        return std::unexpected(common::with_context(r.error(), "Opening the link in your browser"));
+        return common::fail_with_context(r.error(), "Opening the link in your browser");
     return Value(nullptr);
 }
 
 Result<Value> open_logs(const Launcher& state) {
     std::string logs = platform::join(state.data_dir, "logs");
     if (auto r = platform::create_folders(logs); !r)
-        return std::unexpected(common::with_context(r.error(), "Creating the logs folder"));
+        return common::fail_with_context(r.error(), "Creating the logs folder");
     auto opener = platform::find_desktop_opener();
     if (!opener) return std::unexpected(opener.error());
     if (auto r = opener->open(logs); !r)
-        return std::unexpected(common::with_context(r.error(), "Opening the logs folder"));
+        return common::fail_with_context(r.error(), "Opening the logs folder");
     return Value(nullptr);
 }
 

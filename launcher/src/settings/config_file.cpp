@@ -9,7 +9,6 @@
 #include "platform/atomic_write.hpp"
 #include "platform/console.hpp"
 #include "platform/env.hpp"
-#include "platform/error_kind.hpp"
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
 #include "settings/option_table.hpp"
@@ -132,12 +131,12 @@ Result<Config> load_config(const std::string& data_dir, const LauncherFolders& f
     std::string path = config_file_path(data_dir);
     auto bytes = platform::read_file(path);
     if (!bytes) {
-        if (platform::is_not_found(bytes.error())) return default_config(data_dir, folders);
-        return std::unexpected(common::with_context(std::move(bytes.error()), fmt::format("Opening {}", path)));
+        if (bytes.error().kind == common::ErrorKind::not_found) return default_config(data_dir, folders);
+        return common::fail_with_context(std::move(bytes.error()), fmt::format("Opening {}", path));
     }
     auto config = parse_config_text(*bytes);
     if (!config) {
-        return std::unexpected(common::with_context(std::move(config.error()), fmt::format("Reading {}", path)));
+        return common::fail_with_context(std::move(config.error()), fmt::format("Reading {}", path));
     }
     bool changed = migrate_runtime_exe_path(config->paths, folders.exe);
     changed = migrate_launch_options(config->launch) || changed;

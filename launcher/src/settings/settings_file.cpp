@@ -8,7 +8,6 @@
 
 #include "common/text.hpp"
 #include "platform/atomic_write.hpp"
-#include "platform/error_kind.hpp"
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
 
@@ -124,12 +123,12 @@ struct FileText {
 common::Result<FileText> read_settings_text(const std::string& path) {
     auto bytes = platform::read_file(path);
     if (!bytes) {
-        if (platform::is_not_found(bytes.error())) return FileText{};
-        return std::unexpected(common::with_context(std::move(bytes.error()), fmt::format("Reading {}", path)));
+        if (bytes.error().kind == common::ErrorKind::not_found) return FileText{};
+        return common::fail_with_context(std::move(bytes.error()), fmt::format("Reading {}", path));
     }
     if (!common::is_valid_utf8(*bytes))
-        return std::unexpected(common::with_context(common::make_error("stream did not contain valid UTF-8"),
-                                                    fmt::format("Reading {}", path)));
+        return common::fail_with_context(common::make_error("stream did not contain valid UTF-8"),
+                                         fmt::format("Reading {}", path));
     return FileText{std::move(*bytes), true};
 }
 
