@@ -11,6 +11,7 @@
 #include "main/args.hpp"
 #include "main/hardware_info.hpp"
 #include "main/launcher_commands.hpp"
+#include "mods/mod_commands.hpp"
 #include "settings/config.hpp"
 
 namespace launcher {
@@ -128,6 +129,64 @@ const std::unordered_map<std::string_view, Command>& command_table() {
           [](const Invocation& in) -> Result<Value> {
               TRY_ARG(name, in.args.string("name"));
               return open_link(*name);
+          }}},
+        // The mod commands: no lock; the mod library orders its own changes.
+        {"list_mods",
+         {false,
+          [](const Invocation& in) -> Result<Value> {
+              settings::Config config;
+              TRY_ARG(read, config_arg(in.args, config));
+              return mods::list_mods(config);
+          }}},
+        {"add_mod",
+         {false,
+          [](const Invocation& in) -> Result<Value> {
+              settings::Config config;
+              TRY_ARG(read, config_arg(in.args, config));
+              TRY_ARG(source, in.args.string("source"));
+              TRY_ARG(overwrite, in.args.boolean("overwrite"));
+              return mods::add_mod(config, *source, *overwrite);
+          }}},
+        {"remove_mod",
+         {false,
+          [](const Invocation& in) -> Result<Value> {
+              settings::Config config;
+              TRY_ARG(read, config_arg(in.args, config));
+              TRY_ARG(name, in.args.string("name"));
+              return mods::remove_mod(config, *name);
+          }}},
+        {"move_mod",
+         {false,
+          [](const Invocation& in) -> Result<Value> {
+              settings::Config config;
+              TRY_ARG(read, config_arg(in.args, config));
+              TRY_ARG(name, in.args.string("name"));
+              TRY_ARG(position, in.args.unsigned_integer("position"));
+              return mods::move_mod(config, *name, *position);
+          }}},
+        {"set_mod_enabled",
+         {false,
+          [](const Invocation& in) -> Result<Value> {
+              settings::Config config;
+              TRY_ARG(read, config_arg(in.args, config));
+              TRY_ARG(name, in.args.string("name"));
+              TRY_ARG(enabled, in.args.boolean("enabled"));
+              return mods::set_mod_enabled(config, *name, *enabled);
+          }}},
+        {"set_mods_off",
+         {false,
+          [](const Invocation& in) -> Result<Value> {
+              settings::Config config;
+              TRY_ARG(read, config_arg(in.args, config));
+              TRY_ARG(off, in.args.boolean("off"));
+              return mods::set_mods_off(config, *off);
+          }}},
+        {"open_mods_folder",
+         {false,
+          [](const Invocation& in) -> Result<Value> {
+              settings::Config config;
+              TRY_ARG(read, config_arg(in.args, config));
+              return mods::open_mods_folder(config);
           }}},
     };
     return table;

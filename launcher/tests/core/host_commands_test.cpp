@@ -159,36 +159,15 @@ TEST(Settings, SaveWithBadFolderWritesNothingAndSaveThenLoadAgree) {
     EXPECT_EQ(platform::stat(ini)->modified_unix, before);
 }
 
-// A stand-in for the desktop's opener that records its arguments.
-std::string install_fake_opener(HostSession& host) {
-    std::string bin = host.dir().mkdir("fakebin");
-    std::string log = host.dir().at("opened.txt");
-    std::string script = "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + log + "'\n";
-    std::string path = host.dir().write("fakebin/xdg-open", script);
-    std::string cmd = "chmod +x '" + path + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-    host.path_prefix.push_back(bin);
-    return log;
-}
-
-std::string wait_for_file(const std::string& path, size_t lines) {
-    for (int i = 0; i < 100; ++i) {
-        auto bytes = platform::read_file(path);
-        if (bytes && size_t(std::count(bytes->begin(), bytes->end(), '\n')) >= lines) return *bytes;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return "<nothing opened>";
-}
-
 TEST(Open, LogsFolderIsCreatedAndOpenedAndLinksGoToTheirAddresses) {
     HostSession host;
-    std::string log = install_fake_opener(host);
+    std::string log = core_tests::install_fake_opener(host);
     auto run = host.run({{"open_logs", Value::object()}, {"open_link", {{"name", "bmc"}}},
                          {"open_link", {{"name", "kofi"}}}});
     for (int id = 1; id <= 3; ++id) EXPECT_TRUE(run.reply(id)["ok"].is_null()) << run.reply(id).dump();
     std::string logs = platform::join(host.data_dir(), "logs");
     EXPECT_TRUE(platform::is_folder(logs));
-    std::string opened = wait_for_file(log, 3);
+    std::string opened = core_tests::wait_for_lines(log, 3);
     EXPECT_NE(opened.find(logs + "\n"), std::string::npos) << opened;
     // kofi opens the same address as bmc.
     auto first = opened.find("https://");

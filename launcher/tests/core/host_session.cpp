@@ -1,8 +1,15 @@
 #include "host_session.hpp"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <stdexcept>
+#include <thread>
+
+#include <gtest/gtest.h>
 
 #include "platform/env.hpp"
+#include "platform/fs.hpp"
 #include "platform/path.hpp"
 #include "platform/process.hpp"
 
@@ -75,6 +82,26 @@ HostRun HostSession::run(const std::vector<std::pair<std::string, Value>>& reque
 Value HostSession::call(const std::string& cmd, const Value& args) const {
     auto r = run({{cmd, args}});
     return r.reply(1);
+}
+
+std::string install_fake_opener(HostSession& host) {
+    std::string bin = host.dir().mkdir("fakebin");
+    std::string log = host.dir().at("opened.txt");
+    std::string script = "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + log + "'\n";
+    std::string path = host.dir().write("fakebin/xdg-open", script);
+    std::string cmd = "chmod +x '" + path + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    host.path_prefix.push_back(bin);
+    return log;
+}
+
+std::string wait_for_lines(const std::string& path, size_t lines) {
+    for (int i = 0; i < 100; ++i) {
+        auto bytes = platform::read_file(path);
+        if (bytes && size_t(std::count(bytes->begin(), bytes->end(), '\n')) >= lines) return *bytes;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return "<nothing opened>";
 }
 
 }  // namespace core_tests

@@ -44,4 +44,10 @@ private:
     testing_support::TempDir dir_;
 };
 
+// A stand-in for the desktop's opener (`xdg-open` first on PATH) that appends each argument as a line to
+// the file whose path it returns.
+std::string install_fake_opener(HostSession& host);
+// The file's text once it holds at least `lines` lines (waits up to five seconds), else "<nothing opened>".
+std::string wait_for_lines(const std::string& path, size_t lines);
+
 }  // namespace core_tests
