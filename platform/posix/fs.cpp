@@ -9,7 +9,8 @@
 
 #include <climits>
 #include <cstdlib>
-#include <random>
+#include <memory>
+#include <utility>
 
 #include "errors.hpp"
 #include "platform/path.hpp"
@@ -60,20 +61,6 @@ Result<FileInfo> lstat(const std::string& path) {
     return to_info(st);
 }
 
-bool is_file(const std::string& path) {
-    auto i = stat(path);
-    return i && i->type == FileType::file;
-}
-bool is_folder(const std::string& path) {
-    auto i = stat(path);
-    return i && i->type == FileType::folder;
-}
-bool exists(const std::string& path) { return stat(path).has_value(); }
-bool is_link(const std::string& path) {
-    auto i = lstat(path);
-    return i && i->type == FileType::link;
-}
-
 Result<std::string> canonical(const std::string& path) {
     char* r = ::realpath(path.c_str(), nullptr);
     if (!r) return std::unexpected(last_error());
@@ -87,18 +74,6 @@ Result<> create_folder(const std::string& path) {
     return {};
 }
 
-Result<> create_folders(const std::string& path) {
-    if (path.empty() || is_folder(path)) return {};
-    if (auto p = parent(path); p && !p->empty() && *p != path) {
-        if (auto r = create_folders(*p); !r) return r;
-    }
-    if (auto r = create_folder(path); !r) {
-        if (r.error().kind == common::ErrorKind::already_exists && is_folder(path)) return {};
-        return r;
-    }
-    return {};
-}
-
 Result<> remove_file(const std::string& path) {
     if (::unlink(path.c_str()) != 0) return std::unexpected(last_error());
     return {};
@@ -107,18 +82,6 @@ Result<> remove_file(const std::string& path) {
 Result<> remove_empty_folder(const std::string& path) {
     if (::rmdir(path.c_str()) != 0) return std::unexpected(last_error());
     return {};
-}
-
-Result<> remove_tree(const std::string& path) {
-    auto info = lstat(path);
-    if (!info) return std::unexpected(info.error());
-    if (info->type != FileType::folder) return remove_file(path);
-    auto entries = list_folder(path);
-    if (!entries) return std::unexpected(entries.error());
-    for (const auto& e : *entries) {
-        if (auto r = remove_tree(join(path, e.name)); !r) return r;
-    }
-    return remove_empty_folder(path);
 }
 
 Result<> rename_replace(const std::string& from, const std::string& to) {
@@ -174,45 +137,36 @@ Result<std::string> read_file(const std::string& path) {
     return out;
 }
 
-Result<> copy_file_new(const std::string& from, const std::string& to) {
-    auto bytes = read_file(from);
-    if (!bytes) return std::unexpected(bytes.error());
-    auto f = WriteFile::create_new(to);
-    if (!f) return std::unexpected(f.error());
-    auto w = f->write_all(*bytes);
-    if (w) w = f->close();
-    if (!w) {
-        (void)f->close();
-        ::unlink(to.c_str());
-        return w;
+// The open descriptor behind a WriteFile; destroying it closes the file.
+struct WriteFile::Native {
+    int fd = -1;
+    explicit Native(int f) : fd(f) {}
+    Native(const Native&) = delete;
+    Native& operator=(const Native&) = delete;
+    ~Native() {
+        if (fd >= 0) ::close(fd);
     }
-    return {};
-}
+};
 
-WriteFile::WriteFile(WriteFile&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
-WriteFile& WriteFile::operator=(WriteFile&& o) noexcept {
-    if (this != &o) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = o.fd_;
-        o.fd_ = -1;
-    }
-    return *this;
-}
-WriteFile::~WriteFile() {
-    if (fd_ >= 0) ::close(fd_);
-}
+WriteFile::WriteFile() = default;
+WriteFile::WriteFile(WriteFile&&) noexcept = default;
+WriteFile& WriteFile::operator=(WriteFile&&) noexcept = default;
+WriteFile::~WriteFile() = default;
+
+bool WriteFile::is_open() const { return native_ != nullptr; }
 
 Result<WriteFile> WriteFile::create_new(const std::string& path) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return std::unexpected(last_error());
     WriteFile f;
-    f.fd_ = fd;
+    f.native_ = std::make_unique<Native>(fd);
     return f;
 }
 
 Result<> WriteFile::write_all(std::string_view bytes) {
+    if (!native_) return std::unexpected(error_of(EBADF));
     while (!bytes.empty()) {
-        ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        ssize_t n = ::write(native_->fd, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::unexpected(last_error());
@@ -223,55 +177,35 @@ Result<> WriteFile::write_all(std::string_view bytes) {
 }
 
 Result<> WriteFile::flush_to_disk() {
-    if (::fsync(fd_) != 0) return std::unexpected(last_error());
+    if (!native_) return std::unexpected(error_of(EBADF));
+    if (::fsync(native_->fd) != 0) return std::unexpected(last_error());
     return {};
 }
 
 Result<> WriteFile::close() {
-    if (fd_ < 0) return {};
-    int fd = fd_;
-    fd_ = -1;
+    if (!native_) return {};
+    int fd = std::exchange(native_->fd, -1);
+    native_.reset();
     if (::close(fd) != 0) return std::unexpected(last_error());
     return {};
 }
 
-std::string random_alnum(std::size_t count) {
-    static constexpr char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937_64 rng{std::random_device{}()};
-    std::uniform_int_distribution<int> pick(0, 61);
-    std::string out;
-    for (std::size_t i = 0; i < count; ++i) out += chars[pick(rng)];
-    return out;
-}
-
-Result<TempFile> create_temp_file(const std::string& folder, std::string_view prefix) {
-    for (int attempt = 0;; ++attempt) {
-        std::string path = join(folder, std::string(prefix) + random_alnum(6));
-        auto f = WriteFile::create_new(path);
-        if (f) return TempFile{path, std::move(*f)};
-        if (f.error().kind != common::ErrorKind::already_exists || attempt >= 100) return std::unexpected(f.error());
+// The locked descriptor behind an ExclusiveFileLock; destroying it unlocks and closes the file.
+struct ExclusiveFileLock::Native {
+    int fd = -1;
+    explicit Native(int f) : fd(f) {}
+    Native(const Native&) = delete;
+    Native& operator=(const Native&) = delete;
+    ~Native() {
+        ::flock(fd, LOCK_UN);
+        ::close(fd);
     }
-}
+};
 
-Result<std::string> create_temp_folder(const std::string& folder, std::string_view prefix) {
-    for (int attempt = 0;; ++attempt) {
-        std::string path = join(folder, std::string(prefix) + random_alnum(6));
-        auto r = create_folder(path);
-        if (r) return path;
-        if (r.error().kind != common::ErrorKind::already_exists || attempt >= 100) return std::unexpected(r.error());
-    }
-}
-
-ExclusiveFileLock::ExclusiveFileLock(ExclusiveFileLock&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
-ExclusiveFileLock& ExclusiveFileLock::operator=(ExclusiveFileLock&& o) noexcept {
-    if (this != &o) {
-        release();
-        fd_ = o.fd_;
-        o.fd_ = -1;
-    }
-    return *this;
-}
-ExclusiveFileLock::~ExclusiveFileLock() { release(); }
+ExclusiveFileLock::ExclusiveFileLock() = default;
+ExclusiveFileLock::ExclusiveFileLock(ExclusiveFileLock&&) noexcept = default;
+ExclusiveFileLock& ExclusiveFileLock::operator=(ExclusiveFileLock&&) noexcept = default;
+ExclusiveFileLock::~ExclusiveFileLock() = default;
 
 Result<ExclusiveFileLock> ExclusiveFileLock::try_acquire(const std::string& path, bool& held_elsewhere) {
     held_elsewhere = false;
@@ -284,16 +218,10 @@ Result<ExclusiveFileLock> ExclusiveFileLock::try_acquire(const std::string& path
         return std::unexpected(error_of(code));
     }
     ExclusiveFileLock l;
-    l.fd_ = fd;
+    l.native_ = std::make_unique<Native>(fd);
     return l;
 }
 
-void ExclusiveFileLock::release() {
-    if (fd_ >= 0) {
-        ::flock(fd_, LOCK_UN);
-        ::close(fd_);
-        fd_ = -1;
-    }
-}
+void ExclusiveFileLock::release() { native_.reset(); }
 
 }  // namespace platform

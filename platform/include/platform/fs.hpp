@@ -1,6 +1,8 @@
 #pragma once
-// File-system operations. Every error carries the OS cause "<description> (os error <code>)";
-// callers add the context that names the item.
+// File-system operations. Every error carries the OS cause "<description> (os error <code>)" and its
+// portable kind; callers add the context that names the item. Each system implements the primitives; the
+// helpers (is_file, is_folder, exists, is_link, create_folders, remove_tree, copy_file_new, random_alnum and
+// the temporary file and folder) are written once on top of them, in platform/src.
 
 #include <cstdint>
 #include <memory>
@@ -61,7 +63,7 @@ Result<> copy_file_new(const std::string& from, const std::string& to);
 // An open file for writing, closed when destroyed.
 class WriteFile {
 public:
-    WriteFile() = default;
+    WriteFile();
     WriteFile(WriteFile&&) noexcept;
     WriteFile& operator=(WriteFile&&) noexcept;
     ~WriteFile();
@@ -70,10 +72,11 @@ public:
     Result<> write_all(std::string_view bytes);
     Result<> flush_to_disk();
     Result<> close();
-    bool is_open() const { return fd_ >= 0; }
+    bool is_open() const;
 
 private:
-    int fd_ = -1;
+    struct Native;  // the system's open file, defined by each system's implementation
+    std::unique_ptr<Native> native_;
 };
 
 // A new file `<folder>/<prefix>` + 6 random ASCII letters and digits, created exclusively
@@ -90,7 +93,7 @@ std::string random_alnum(std::size_t count);
 // An exclusive lock on a file that is taken at once or not at all (shared between processes).
 class ExclusiveFileLock {
 public:
-    ExclusiveFileLock() = default;
+    ExclusiveFileLock();
     ExclusiveFileLock(ExclusiveFileLock&&) noexcept;
     ExclusiveFileLock& operator=(ExclusiveFileLock&&) noexcept;
     ~ExclusiveFileLock();
@@ -99,7 +102,8 @@ public:
     void release();
 
 private:
-    int fd_ = -1;
+    struct Native;  // the system's locked file, defined by each system's implementation
+    std::unique_ptr<Native> native_;
 };
 
 }  // namespace platform

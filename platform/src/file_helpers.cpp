@@ -1,0 +1,91 @@
+// File-system helpers written on top of the primitives each operating system implements.
+
+#include <random>
+
+#include "platform/fs.hpp"
+#include "platform/path.hpp"
+
+namespace platform {
+
+bool is_file(const std::string& path) {
+    auto i = stat(path);
+    return i && i->type == FileType::file;
+}
+bool is_folder(const std::string& path) {
+    auto i = stat(path);
+    return i && i->type == FileType::folder;
+}
+bool exists(const std::string& path) { return stat(path).has_value(); }
+bool is_link(const std::string& path) {
+    auto i = lstat(path);
+    return i && i->type == FileType::link;
+}
+
+Result<> create_folders(const std::string& path) {
+    if (path.empty() || is_folder(path)) return {};
+    if (auto p = parent(path); p && !p->empty() && *p != path) {
+        if (auto r = create_folders(*p); !r) return r;
+    }
+    if (auto r = create_folder(path); !r) {
+        // Another creator may have made it in the meantime.
+        if (r.error().kind == common::ErrorKind::already_exists && is_folder(path)) return {};
+        return r;
+    }
+    return {};
+}
+
+Result<> remove_tree(const std::string& path) {
+    auto info = lstat(path);
+    if (!info) return std::unexpected(info.error());
+    if (info->type != FileType::folder) return remove_file(path);
+    auto entries = list_folder(path);
+    if (!entries) return std::unexpected(entries.error());
+    for (const auto& e : *entries) {
+        if (auto r = remove_tree(join(path, e.name)); !r) return r;
+    }
+    return remove_empty_folder(path);
+}
+
+Result<> copy_file_new(const std::string& from, const std::string& to) {
+    auto bytes = read_file(from);
+    if (!bytes) return std::unexpected(bytes.error());
+    auto f = WriteFile::create_new(to);
+    if (!f) return std::unexpected(f.error());
+    auto w = f->write_all(*bytes);
+    if (w) w = f->close();
+    if (!w) {
+        (void)f->close();
+        (void)remove_file(to);
+        return w;
+    }
+    return {};
+}
+
+std::string random_alnum(std::size_t count) {
+    static constexpr char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 rng{std::random_device{}()};
+    std::uniform_int_distribution<int> pick(0, 61);
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out += chars[pick(rng)];
+    return out;
+}
+
+Result<TempFile> create_temp_file(const std::string& folder, std::string_view prefix) {
+    for (int attempt = 0;; ++attempt) {
+        std::string path = join(folder, std::string(prefix) + random_alnum(6));
+        auto f = WriteFile::create_new(path);
+        if (f) return TempFile{path, std::move(*f)};
+        if (f.error().kind != common::ErrorKind::already_exists || attempt >= 100) return std::unexpected(f.error());
+    }
+}
+
+Result<std::string> create_temp_folder(const std::string& folder, std::string_view prefix) {
+    for (int attempt = 0;; ++attempt) {
+        std::string path = join(folder, std::string(prefix) + random_alnum(6));
+        auto r = create_folder(path);
+        if (r) return path;
+        if (r.error().kind != common::ErrorKind::already_exists || attempt >= 100) return std::unexpected(r.error());
+    }
+}
+
+}  // namespace platform

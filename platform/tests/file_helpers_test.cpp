@@ -1,0 +1,138 @@
+#include "platform/fs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+
+#include "platform/path.hpp"
+#include "testing/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TempDir;
+
+TEST(CreateFolders, MakesEveryMissingLevelAndAcceptsExistingOnes) {
+    TempDir dir;
+    ASSERT_TRUE(platform::create_folders(dir.at("a/b/c")));
+    EXPECT_TRUE(platform::is_folder(dir.at("a/b/c")));
+    EXPECT_TRUE(platform::create_folders(dir.at("a/b/c")));
+    EXPECT_TRUE(platform::create_folders(dir.at("a/b")));
+
+    dir.write("notes.txt", "keep");
+    auto through_file = platform::create_folders(dir.at("notes.txt/sub"));
+    ASSERT_FALSE(through_file);
+    EXPECT_TRUE(through_file.error().from_os());
+    EXPECT_EQ(dir.read("notes.txt"), "keep");
+}
+
+TEST(RemoveTree, RemovesEverythingBelowButNeverFollowsALink) {
+    TempDir dir;
+    dir.write("outside/kept.txt", "kept");
+    dir.write("tree/a/b/file.txt", "x");
+    dir.mkdir("tree/empty");
+    fs::create_directory_symlink(dir.at("outside"), dir.at("tree/a/into-outside"));
+    fs::create_symlink(dir.at("outside/kept.txt"), dir.at("tree/file-link"));
+
+    ASSERT_TRUE(platform::remove_tree(dir.at("tree")));
+    EXPECT_FALSE(platform::exists(dir.at("tree")));
+    EXPECT_EQ(dir.read("outside/kept.txt"), "kept");
+
+    // A link given as the root is removed itself, not what it points to.
+    fs::create_directory_symlink(dir.at("outside"), dir.at("root-link"));
+    ASSERT_TRUE(platform::remove_tree(dir.at("root-link")));
+    EXPECT_FALSE(platform::is_link(dir.at("root-link")));
+    EXPECT_EQ(dir.read("outside/kept.txt"), "kept");
+
+    auto missing = platform::remove_tree(dir.at("nothing-here"));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind, common::ErrorKind::not_found);
+}
+
+TEST(CopyFileNew, CopiesBytesAndNeverReplaces) {
+    TempDir dir;
+    std::string from = dir.write("from.bin", std::string("a\0b\xff", 4));
+    ASSERT_TRUE(platform::copy_file_new(from, dir.at("to.bin")));
+    EXPECT_EQ(dir.read("to.bin"), std::string("a\0b\xff", 4));
+
+    dir.write("taken.bin", "old");
+    auto taken = platform::copy_file_new(from, dir.at("taken.bin"));
+    ASSERT_FALSE(taken);
+    EXPECT_EQ(taken.error().kind, common::ErrorKind::already_exists);
+    EXPECT_EQ(dir.read("taken.bin"), "old");
+
+    auto no_source = platform::copy_file_new(dir.at("absent.bin"), dir.at("never.bin"));
+    ASSERT_FALSE(no_source);
+    EXPECT_EQ(no_source.error().kind, common::ErrorKind::not_found);
+    EXPECT_FALSE(platform::exists(dir.at("never.bin")));
+}
+
+TEST(TempNames, PrefixPlusSixLettersOrDigitsInTheFolder) {
+    TempDir dir;
+    auto is_temp_name = [](const std::string& name, const std::string& prefix) {
+        if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) return false;
+        for (char c : name.substr(prefix.size()))
+            if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+        return true;
+    };
+    auto file = platform::create_temp_file(dir.path(), ".tmp");
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->file.is_open());
+    EXPECT_EQ(platform::parent(file->path), dir.path());
+    EXPECT_TRUE(is_temp_name(platform::file_name(file->path), ".tmp")) << file->path;
+    ASSERT_TRUE(file->file.write_all("bytes"));
+    ASSERT_TRUE(file->file.close());
+    EXPECT_FALSE(file->file.is_open());
+    EXPECT_TRUE(file->file.close());  // closing twice is harmless
+
+    auto folder = platform::create_temp_folder(dir.path(), "sorvane-");
+    ASSERT_TRUE(folder);
+    EXPECT_TRUE(platform::is_folder(*folder));
+    EXPECT_TRUE(is_temp_name(platform::file_name(*folder), "sorvane-")) << *folder;
+
+    auto in_missing = platform::create_temp_file(dir.at("missing"), ".tmp");
+    ASSERT_FALSE(in_missing);
+    EXPECT_EQ(in_missing.error().kind, common::ErrorKind::not_found);
+}
+
+TEST(WriteFile, AMovedFileIsClosedOnceByItsNewOwner) {
+    TempDir dir;
+    auto created = platform::WriteFile::create_new(dir.at("f.txt"));
+    ASSERT_TRUE(created);
+    platform::WriteFile owner = std::move(*created);
+    EXPECT_FALSE(created->is_open());
+    EXPECT_TRUE(owner.is_open());
+    ASSERT_TRUE(owner.write_all("hello"));
+    ASSERT_TRUE(owner.close());
+    EXPECT_EQ(dir.read("f.txt"), "hello");
+    EXPECT_FALSE(created->write_all("late"));
+
+    auto again = platform::WriteFile::create_new(dir.at("f.txt"));
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().kind, common::ErrorKind::already_exists);
+}
+
+TEST(ExclusiveFileLock, HeldUntilReleasedOrDestroyed) {
+    TempDir dir;
+    const std::string path = dir.at("lock");
+    bool elsewhere = true;
+    auto first = platform::ExclusiveFileLock::try_acquire(path, elsewhere);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(elsewhere);
+
+    auto second = platform::ExclusiveFileLock::try_acquire(path, elsewhere);
+    ASSERT_FALSE(second);
+    EXPECT_TRUE(elsewhere);
+    EXPECT_EQ(second.error().kind, common::ErrorKind::would_block);
+
+    first->release();
+    {
+        auto third = platform::ExclusiveFileLock::try_acquire(path, elsewhere);
+        ASSERT_TRUE(third);
+        platform::ExclusiveFileLock moved = std::move(*third);
+    }
+    EXPECT_TRUE(platform::ExclusiveFileLock::try_acquire(path, elsewhere));
+}
+
+}  // namespace
