@@ -85,6 +85,11 @@ Result<> remove_empty_folder(const std::string& path) {
 }
 
 Result<> rename_replace(const std::string& from, const std::string& to) {
+    // POSIX rename ignores the target's own mode; a read-only file is refused here as Windows refuses it
+    // by its read-only attribute, whoever runs the program (permission bits do not stop root).
+    struct stat st;
+    if (::lstat(to.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0)
+        return std::unexpected(error_of(EACCES));
     if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(last_error());
     return {};
 }

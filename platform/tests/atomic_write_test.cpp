@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/fs.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -39,6 +41,20 @@ TEST(AtomicWrite, TargetThatIsAFolderFailsWithReplacingAndLeavesNoTemp) {
     EXPECT_EQ(r.error().chain.front(), "Replacing " + target);
     EXPECT_NE(r.error().text().find("(os error "), std::string::npos);
     EXPECT_EQ(count_entries(dir.path()), 1u);  // only the folder, no .tmp file
+}
+
+// Run as root too (as CI does), where the permission bits alone would not stop a write.
+TEST(AtomicWrite, ReadOnlyTargetFailsWithReplacingAndStaysAsItWas) {
+    TempDir dir;
+    std::string target = dir.write("settings.ini", "hdr = on\r\n");
+    std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                             std::filesystem::perms::others_read);
+    auto r = platform::write_atomic(target, "hdr = off\r\n");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().chain.front(), "Replacing " + target);
+    EXPECT_EQ(r.error().kind, common::ErrorKind::permission_denied) << r.error().text();
+    EXPECT_EQ(dir.read("settings.ini"), "hdr = on\r\n");
+    EXPECT_EQ(count_entries(dir.path()), 1u);  // no .tmp file left
 }
 
 TEST(AtomicWrite, ParentThroughAFileFailsWithCreating) {

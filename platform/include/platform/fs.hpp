@@ -44,7 +44,8 @@ Result<> remove_file(const std::string& path);
 Result<> remove_empty_folder(const std::string& path);
 Result<> remove_tree(const std::string& path);      // a folder and everything below it (links not followed)
 
-// Rename that replaces an existing target.
+// Rename that replaces an existing target. A target that is a read-only file is refused (permission
+// denied), as on Windows, and stays as it was.
 Result<> rename_replace(const std::string& from, const std::string& to);
 // Rename that never replaces: fails with an "already exists" error when the target exists, also under a race.
 Result<> rename_noreplace(const std::string& from, const std::string& to);
