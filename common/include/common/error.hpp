@@ -35,6 +35,9 @@ struct Error {
     const std::string& root() const;             // the root cause's message
     const std::string& outermost() const;        // the outermost message
     bool from_os() const { return kind != ErrorKind::none; }
+    // The path names nothing: the entry is missing, or a folder on its way is missing or is no folder
+    // (Windows reports both as not found; readers that take a missing file as empty use this).
+    bool is_not_found() const { return kind == ErrorKind::not_found || kind == ErrorKind::not_a_directory; }
 };
 
 // An error with one message.

@@ -191,7 +191,7 @@ std::string bindings_file_path(std::string_view bindings_path, std::string_view 
 common::Result<BindingsReply> read_bindings_file(const std::string& path) {
     auto bytes = platform::read_file(path);
     if (!bytes) {
-        if (bytes.error().kind == common::ErrorKind::not_found) return BindingsReply{path, false, default_bindings()};
+        if (bytes.error().is_not_found()) return BindingsReply{path, false, default_bindings()};
         return common::fail_with_context(std::move(bytes.error()), fmt::format("Reading {}", path));
     }
     if (!common::is_valid_utf8(*bytes))

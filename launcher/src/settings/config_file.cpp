@@ -131,7 +131,7 @@ Result<Config> load_config(const std::string& data_dir, const LauncherFolders& f
     std::string path = config_file_path(data_dir);
     auto bytes = platform::read_file(path);
     if (!bytes) {
-        if (bytes.error().kind == common::ErrorKind::not_found) return default_config(data_dir, folders);
+        if (bytes.error().is_not_found()) return default_config(data_dir, folders);
         return common::fail_with_context(std::move(bytes.error()), fmt::format("Opening {}", path));
     }
     auto config = parse_config_text(*bytes);

@@ -123,7 +123,7 @@ struct FileText {
 common::Result<FileText> read_settings_text(const std::string& path) {
     auto bytes = platform::read_file(path);
     if (!bytes) {
-        if (bytes.error().kind == common::ErrorKind::not_found) return FileText{};
+        if (bytes.error().is_not_found()) return FileText{};
         return common::fail_with_context(std::move(bytes.error()), fmt::format("Reading {}", path));
     }
     if (!common::is_valid_utf8(*bytes))

@@ -286,7 +286,9 @@ TEST(BindingsWrite, WriterErrorPassesThrough) {
 
 TEST(BindingsRead, MissingFileGivesDefaultsAndCreatesNothing) {
     TempDir dir;
-    for (auto rel : {"bindings.ini", "no/such/folder/bindings.ini"}) {
+    dir.write("afile", "x");
+    // A file where a folder of the path should be: the bindings file is not there either.
+    for (auto rel : {"bindings.ini", "no/such/folder/bindings.ini", "afile/bindings.ini"}) {
         auto path = dir.at(rel);
         auto r = read_bindings_file(path);
         ASSERT_TRUE(r) << r.error().text();
@@ -297,7 +299,8 @@ TEST(BindingsRead, MissingFileGivesDefaultsAndCreatesNothing) {
     }
     auto entries = platform::list_folder(dir.path());
     ASSERT_TRUE(entries);
-    EXPECT_TRUE(entries->empty());
+    EXPECT_EQ(entries->size(), 1u);  // only afile
+    EXPECT_EQ(dir.read("afile"), "x");
 }
 
 TEST(BindingsRead, CommentsAndBlankLinesOnly) {
