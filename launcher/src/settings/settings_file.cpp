@@ -217,7 +217,10 @@ common::Result<std::string> edit_settings_text(std::string_view old_text, const 
     const bool has_bom = text.starts_with(bom);
     if (has_bom) text.remove_prefix(bom.size());
     const std::string_view eol = (text.empty() || text.find("\r\n") != std::string_view::npos) ? "\r\n" : "\n";
-    const auto lines = split_lines(text);
+    auto lines = split_lines(text);
+    // A last line without LF that ends in CR would end in CR LF once the line end is added, and that one
+    // CR LF would turn the whole file to CR LF at the next save: the CR is taken as part of the line end.
+    if (!text.ends_with('\n') && !lines.empty() && lines.back().ends_with('\r')) lines.back().remove_suffix(1);
 
     // First pass: the last line of each key, and the keys whose last recognised value is "default".
     std::map<std::string_view, std::size_t> last_line;

@@ -108,6 +108,8 @@ TEST(SettingsFile, EditsLineByLine) {
          "reflex = bogus\nUpscaler = dlss\nzzz\n", {}},
         {"line ends become CR LF", "a = 1\r\nb = 2\nc = 3", {}, "a = 1\r\nb = 2\r\nc = 3\r\n", {}},
         {"a final line end is added", "gamma = 20", {}, "gamma = 20\n", {{"gamma", "20"}}},
+        {"a lone CR ending the last line joins its line end", "gamma = 20\nhdr = on\r", {},
+         "gamma = 20\nhdr = on\n", {{"gamma", "20"}, {"hdr", "on"}}},
         {"one byte-order mark is kept", bom + bom + "upscaler = fsr\r\n", {{"hdr", "on"}},
          bom + bom + "upscaler = fsr\r\n\r\n[picture]\r\nhdr = on\r\n", {{"hdr", "on"}, {"upscaler", "fsr"}}},
         {"a mark alone stays", bom + "upscaler = fsr\n", {{"upscaler", "default"}}, bom, {}},
@@ -142,6 +144,18 @@ TEST(SettingsFile, NothingIsWrittenWhenTheTextStays) {
     ASSERT_TRUE(settings::save_settings_ini(dir.at("data"), {}));
     EXPECT_TRUE(untouched(dir));
     EXPECT_EQ(dir.read(ini), before);
+}
+
+TEST(SettingsFile, SavingLoadedValuesTwiceKeepsTheLineEnds) {
+    testing_support::TempDir dir;
+    // The comment line is kept as it is, so only the line end decides what the second save writes.
+    dir.write(ini, "gamma = 20\n# mine\r");
+    for (int save = 1; save <= 2; ++save) {
+        auto loaded = settings::load_settings_ini(dir.at("data"));
+        ASSERT_TRUE(loaded);
+        ASSERT_TRUE(settings::save_settings_ini(dir.at("data"), *loaded));
+        EXPECT_EQ(dir.read(ini), "gamma = 20\n# mine\n") << "save " << save;
+    }
 }
 
 TEST(SettingsFile, AnEmptySaveCreatesTheFile) {
