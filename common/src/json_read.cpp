@@ -153,6 +153,29 @@ Result<std::map<std::string, std::string>> read_string_map(const Node& node) {
     return out;
 }
 
+Result<std::vector<std::string>> read_string_list(const Node& node) {
+    if (node.kind != Kind::array) return fail(invalid_type(node, "a sequence"));
+    std::vector<std::string> out;
+    out.reserve(node.items.size());
+    for (const auto& item : node.items) {
+        auto value = read_string(item);
+        if (!value) return fail(value.error());
+        out.push_back(std::move(*value));
+    }
+    return out;
+}
+
+Result<std::map<std::string, std::vector<std::string>>> read_string_list_map(const Node& node) {
+    if (node.kind != Kind::object) return fail(invalid_type(node, "a map"));
+    std::map<std::string, std::vector<std::string>> out;
+    for (const auto& member : node.members) {
+        auto value = read_string_list(member.value);
+        if (!value) return fail(value.error());
+        out[member.key] = std::move(*value);
+    }
+    return out;
+}
+
 // ---- RecordReader --------------------------------------------------------------------------------------
 
 namespace {
@@ -203,12 +226,26 @@ RecordReader& RecordReader::field(std::string_view key, std::optional<float>& ta
 RecordReader& RecordReader::field(std::string_view key, std::map<std::string, std::string>& target) {
     return custom(key, assign_with(target, read_string_map));
 }
+RecordReader& RecordReader::field(std::string_view key, float& target) {
+    return custom(key, assign_with(target, read_f32));
+}
+RecordReader& RecordReader::field(std::string_view key, std::vector<std::string>& target) {
+    return custom(key, assign_with(target, read_string_list));
+}
+RecordReader& RecordReader::field(std::string_view key, std::map<std::string, std::vector<std::string>>& target) {
+    return custom(key, assign_with(target, read_string_list_map));
+}
 RecordReader& RecordReader::path(std::string_view key, std::string& target) {
     return custom(key, assign_with(target, read_path));
 }
 
 RecordReader& RecordReader::required() {
     if (!bindings_.empty()) bindings_.back().required = true;
+    return *this;
+}
+
+RecordReader& RecordReader::accept_sequence() {
+    accept_sequence_ = true;
     return *this;
 }
 
@@ -219,7 +256,19 @@ bool RecordReader::seen(std::string_view key) const {
     return false;
 }
 
-Result<> RecordReader::finish() {
+Result<> RecordReader::read_items() {
+    if (node_.items.size() > bindings_.size()) {
+        return fail(
+            error_at(node_, fmt::format("invalid length {}, expected fewer elements in array", node_.items.size())));
+    }
+    for (std::size_t i = 0; i < node_.items.size(); ++i) {
+        bindings_[i].seen = true;
+        if (auto ok = bindings_[i].read(node_.items[i]); !ok) return ok;
+    }
+    return {};
+}
+
+Result<> RecordReader::read_members() {
     if (node_.kind != Kind::object) return fail(invalid_type(node_, expected_));
     for (const auto& member : node_.members) {
         Binding* binding = nullptr;
@@ -234,6 +283,12 @@ Result<> RecordReader::finish() {
         binding->seen = true;
         if (auto ok = binding->read(member.value); !ok) return ok;
     }
+    return {};
+}
+
+Result<> RecordReader::finish() {
+    auto read = accept_sequence_ && node_.kind == Kind::array ? read_items() : read_members();
+    if (!read) return read;
     for (const auto& binding : bindings_) {
         if (binding.required && !binding.seen) return fail(error_at(node_, fmt::format("missing field `{}`", binding.key)));
     }

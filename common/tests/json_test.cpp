@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -212,6 +214,67 @@ TEST(JsonRead, Records) {
     auto missing = read_sample(json::tree_from_value(json::Value::object()));
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().text(), "missing field `name`");
+}
+
+struct Layout {
+    float scale = 1.0f;
+    std::vector<std::string> tags = {"default"};
+    std::map<std::string, std::vector<std::string>> groups;
+    Sample inner;
+};
+
+common::Result<Layout> read_layout(const json::Node& node) {
+    Layout l;
+    json::RecordReader r(node, "struct Layout");
+    r.field("scale", l.scale)
+        .field("tags", l.tags)
+        .field("groups", l.groups)
+        .field("inner", l.inner, read_sample)
+        .accept_sequence();
+    if (auto done = r.finish(); !done) return std::unexpected(done.error());
+    return l;
+}
+
+TEST(JsonRead, RecordFieldTypesAndTheSequenceForm) {
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {R"({"scale":"1"})", "invalid type: string \"1\", expected f32 at line 1 column 10"},
+        {R"({"tags":"a"})", "invalid type: string \"a\", expected a sequence at line 1 column 9"},
+        {R"({"tags":["a",2]})", "invalid type: integer `2`, expected a string at line 1 column 14"},
+        {R"({"groups":[]})", "invalid type: sequence, expected a map at line 1 column 11"},
+        {R"({"groups":{"g":"x"}})", "invalid type: string \"x\", expected a sequence at line 1 column 16"},
+        {R"({"inner":{}})", "missing field `name` at line 1 column 10"},
+        {R"([0.5, ["x"], {}, {"name":"n"}, 1])", "invalid length 5, expected fewer elements in array at line 1 column 1"},
+        {R"([0.5, "x"])", "invalid type: string \"x\", expected a sequence at line 1 column 7"},
+        {"null", "invalid type: null, expected struct Layout at line 1 column 1"},
+    };
+    for (const auto& c : cases) {
+        auto tree = json::parse_tree(c.text);
+        ASSERT_TRUE(tree) << c.text;
+        auto layout = read_layout(*tree);
+        EXPECT_EQ(layout ? std::string("<ok>") : layout.error().text(), c.message) << c.text;
+    }
+
+    auto full = read_layout(*json::parse_tree(
+        R"({"scale":2,"tags":[],"groups":{"g":["a"],"h":[],"g":["b","c"]},"inner":{"name":"n","flag":true}})"));
+    ASSERT_TRUE(full) << full.error().text();
+    EXPECT_EQ(full->scale, 2.0f);
+    EXPECT_TRUE(full->tags.empty());
+    EXPECT_EQ(full->groups.at("g"), (std::vector<std::string>{"b", "c"}));  // the later of two equal keys
+    EXPECT_TRUE(full->groups.at("h").empty());
+    EXPECT_EQ(full->inner.name, "n");
+    EXPECT_TRUE(full->inner.flag);
+
+    // The array form fills bindings in order; those past its end keep their values.
+    auto partial = read_layout(*json::parse_tree(R"([0.25, ["t"]])"));
+    ASSERT_TRUE(partial) << partial.error().text();
+    EXPECT_EQ(partial->scale, 0.25f);
+    EXPECT_EQ(partial->tags, (std::vector<std::string>{"t"}));
+    EXPECT_TRUE(partial->groups.empty());
+    EXPECT_EQ(partial->inner.note, "kept");
 }
 
 // ---- Writers -------------------------------------------------------------------------------------------

@@ -116,13 +116,20 @@ Result<std::optional<std::uint64_t>> read_optional_u64(const Node& node);
 Result<std::optional<float>> read_optional_f32(const Node& node);
 // An object of strings ("a map"; values "a string"); of two equal keys the later value wins.
 Result<std::map<std::string, std::string>> read_string_map(const Node& node);
+// An array of strings ("a sequence"; items "a string").
+Result<std::vector<std::string>> read_string_list(const Node& node);
+// An object of string arrays ("a map"; values as `read_string_list`); of two equal keys the later wins.
+Result<std::map<std::string, std::vector<std::string>>> read_string_list_map(const Node& node);
 
 // ---- Records -------------------------------------------------------------------------------------------
 // Reads an object into a record. Bind each known key to its target, then `finish` walks the members in
 // input order: unknown keys are skipped, a known key seen a second time fails with "duplicate field `{}`"
 // at that key, the first bad value fails the whole read; afterwards the first required key (in binding
 // order) that was absent fails with "missing field `{}`". Absent optional keys leave their target as it is.
-// A node that is no object fails with "invalid type: {}, expected {expected}".
+// A node that is no object fails with "invalid type: {}, expected {expected}", unless the record also
+// accepts the sequence form (`accept_sequence`): an array whose items are read by the bindings in binding
+// order; the bindings past its end count as absent, and an array longer than the bindings fails with
+// "invalid length {n}, expected fewer elements in array".
 //
 //     Paths paths;
 //     json::RecordReader r(node, "struct Paths");
@@ -145,12 +152,28 @@ public:
     RecordReader& field(std::string_view key, std::optional<std::uint64_t>& target);
     RecordReader& field(std::string_view key, std::optional<float>& target);
     RecordReader& field(std::string_view key, std::map<std::string, std::string>& target);
+    RecordReader& field(std::string_view key, float& target);
+    RecordReader& field(std::string_view key, std::vector<std::string>& target);
+    RecordReader& field(std::string_view key, std::map<std::string, std::vector<std::string>>& target);
+    // A member read by `read` (a nested record, an enum), any `Result<T>(const Node&)`; the value it
+    // gives is assigned to `target`.
+    template <class T, class Read>
+    RecordReader& field(std::string_view key, T& target, Read read) {
+        return custom(key, [&target, read](const Node& node) -> Result<> {
+            auto value = read(node);
+            if (!value) return fail(std::move(value.error()));
+            target = std::move(*value);
+            return {};
+        });
+    }
     // A string named "path string" in messages.
     RecordReader& path(std::string_view key, std::string& target);
     // Anything else (nested records, enums): `read` is called with the member's value.
     RecordReader& custom(std::string_view key, ReadFn read);
     // Marks the key bound last as required.
     RecordReader& required();
+    // Also reads an array, item by item in binding order (see above).
+    RecordReader& accept_sequence();
 
     // Which bound keys were present (valid after `finish`).
     bool seen(std::string_view key) const;
@@ -164,9 +187,13 @@ private:
         bool required = false;
         bool seen = false;
     };
+    Result<> read_members();
+    Result<> read_items();
+
     const Node& node_;
     std::string expected_;
     std::vector<Binding> bindings_;
+    bool accept_sequence_ = false;
 };
 
 // ---- Writing -------------------------------------------------------------------------------------------

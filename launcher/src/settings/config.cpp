@@ -73,17 +73,6 @@ Result<Theme> read_theme(const json::Node& node) {
     return t;
 }
 
-// Reads a nested record into `target`.
-template <class T, class Reader>
-json::RecordReader::ReadFn nested(T& target, Reader reader) {
-    return [&target, reader](const json::Node& node) -> Result<> {
-        auto value = reader(node);
-        if (!value) return std::unexpected(value.error());
-        target = std::move(*value);
-        return {};
-    };
-}
-
 Result<json::Value> path_value(const std::string& path) {
     if (!common::is_valid_utf8(path)) return common::fail(std::string(invalid_path_text));
     return json::Value(path);
@@ -101,9 +90,9 @@ LaunchOptions default_launch_options() { return LaunchOptions{}; }
 Result<Config> read_config(const json::Node& node) {
     Config c;
     json::RecordReader r(node, "struct Config");
-    r.custom("paths", nested(c.paths, read_paths))
-        .custom("launch", nested(c.launch, read_launch_options))
-        .custom("theme", nested(c.theme, read_theme));
+    r.field("paths", c.paths, read_paths)
+        .field("launch", c.launch, read_launch_options)
+        .field("theme", c.theme, read_theme);
     if (auto done = r.finish(); !done) return std::unexpected(done.error());
     return c;
 }
