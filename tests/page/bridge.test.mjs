@@ -1,4 +1,4 @@
-// The page's script interface (00-bridge.js) over both transports: the test bridge, and the desktop
+// The page's script interface (bridge.js) over both transports: the test bridge, and the desktop
 // shell's script message handler (stood in for here by a fake `window.webkit.messageHandlers.sorvane`).
 
 import assert from 'node:assert/strict';
@@ -7,19 +7,19 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { openPage, repoDir } from './lib/harness.mjs';
 
-const bridgeSource = readFileSync(path.join(repoDir, 'launcher', 'frontend', 'src', '00-bridge.js'), 'utf8');
+const bridgeSource = readFileSync(path.join(repoDir, 'launcher', 'frontend', 'src', 'bridge.js'), 'utf8');
 
-// A page holding only the bridge, with its top-level names put where the test can reach them.
+// A page holding only the bridge module, with its exports put where the test can reach them.
 const extraFiles = {
   '/bridge.html': {
     type: 'text/html',
     body: '<!doctype html><div id="region" data-drag-region><button id="btn">b</button><span id="pill">p</span></div>' +
-      '<script type="module" src="/bridge.js"></script>',
+      '<script type="module" src="/bridge-test.js"></script>',
   },
-  '/bridge.js': {
+  '/bridge.js': { type: 'text/javascript', body: bridgeSource },
+  '/bridge-test.js': {
     type: 'text/javascript',
-    body: `${bridgeSource}\nwindow.__b = { invoke, listen, appWindow, setWebviewZoom, openDialog, writeClipboardText };\n` +
-      'invoke("ready", {});\n',
+    body: 'import * as bridge from "./bridge.js";\nwindow.__b = bridge;\nbridge.invoke("ready", {});\n',
   },
 };
 

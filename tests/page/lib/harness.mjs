@@ -35,7 +35,7 @@
 //   await app.close()             closes the browser, the page server and a real back end
 //
 // Framework commands reach the handlers under the names listed at the top of
-// launcher/frontend/src/00-bridge.js ("plugin:window|minimize", "plugin:dialog|open", ...). Unless a test
+// launcher/frontend/src/bridge.js ("plugin:window|minimize", "plugin:dialog|open", ...). Unless a test
 // sets its own, they answer as a restored 1120 × 740 window at scale 1 would, and the dialog is cancelled
 // (null). A command without a handler is rejected with "Command {name} not found", as the launcher does.
 //

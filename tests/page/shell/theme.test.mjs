@@ -2,38 +2,37 @@
 
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
+import { THEME_PRESETS, THEME_TOKENS } from '../../../launcher/frontend/src/theme.js';
 import { openReady, readyConfig } from './fixtures.mjs';
 
-const rootState = (app) => app.page.evaluate(() => {
+const rootState = (app) => app.page.evaluate((tokens) => {
   const root = document.documentElement;
-  const P = window.__SORVANE_PAGE__;
   const inline = {};
-  for (const { key } of P.THEME_TOKENS) {
+  for (const { key } of tokens) {
     const v = root.style.getPropertyValue(`--${key}`);
     if (v) inline[key] = v;
   }
   return { theme: root.getAttribute('data-theme'), inline };
-});
+}, THEME_TOKENS);
 
 test('the stylesheet holds every preset colour and colour scheme of the page presets', { timeout: 30_000 }, async () => {
   const app = await openReady();
   try {
-    const mismatches = await app.page.evaluate(() => {
-      const P = window.__SORVANE_PAGE__;
+    const mismatches = await app.page.evaluate(([presets, tokens]) => {
       const root = document.documentElement;
       const out = [];
-      for (const preset of P.THEME_PRESETS) {
+      for (const preset of presets) {
         root.removeAttribute('style');
         root.setAttribute('data-theme', preset.id);
         const style = getComputedStyle(root);
         if (style.colorScheme !== preset.scheme) out.push(`${preset.id} color-scheme ${style.colorScheme}`);
-        for (const { key } of P.THEME_TOKENS) {
+        for (const { key } of tokens) {
           const value = style.getPropertyValue(`--${key}`).trim();
           if (value !== preset.tokens[key]) out.push(`${preset.id} --${key} ${value} != ${preset.tokens[key]}`);
         }
       }
       return out;
-    });
+    }, [THEME_PRESETS, THEME_TOKENS]);
     assert.deepEqual(mismatches, []);
   } finally {
     await app.close();

@@ -1,5 +1,8 @@
 // The shell probe's page: runs each check through the page script interface and reports one line per
-// check ("name: result") with the probe's `report` command; then closes the window.
+// check ("name: result") with the probe's `report` command; then closes the window. The build bundles it
+// with the page's script interface.
+
+import { appWindow, invoke, listen, setWebviewZoom } from '../../../frontend/src/bridge.js';
 
 const report = (line) => invoke('report', { line });
 const outcome = (p) => p.then((v) => `ok ${JSON.stringify(v)}`, (e) => `error ${typeof e} ${e}`);

@@ -1,6 +1,13 @@
 // Showing one of the six views in the pane.
 
-function renderView() {
+import { byId } from './dom.js';
+import { clearNotice, showError } from './notice.js';
+import { features, views } from './registry.js';
+import { reloadSettings } from './save.js';
+import { VIEW_IDS, state } from './state.js';
+import { refreshStatus } from './status.js';
+
+export function renderView() {
   const id = state.currentView;
   const canvas = byId('canvas');
   if (canvas) canvas.classList.toggle('is-console', id === 'Console');
@@ -15,11 +22,11 @@ function renderView() {
   refreshStatus();
 }
 
-function reportFailure(promise) {
+export function reportFailure(promise) {
   return Promise.resolve(promise).catch(showError);
 }
 
-function switchView(id, focusTab = false) {
+export function switchView(id, focusTab = false) {
   if (!VIEW_IDS.includes(id)) return;
   if (id !== state.currentView) {
     state.currentView = id;
@@ -54,7 +61,7 @@ function switchView(id, focusTab = false) {
 }
 
 // Choose a settings tab and show the Settings view.
-function openSettingsTab(tab) {
+export function openSettingsTab(tab) {
   state.settingsTab = tab;
   if (state.currentView === 'Settings') renderView();
   else switchView('Settings');

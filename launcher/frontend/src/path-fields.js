@@ -1,6 +1,9 @@
-// The configured paths: their fields, their checked states and the readiness flag.
+// The configured paths: their fields and how a path check's outcome becomes the state a field shows.
+// Pure: the unit tests import this module directly.
 
-const PATH_FIELDS = [
+import { errorText } from './format.js';
+
+export const PATH_FIELDS = [
   { key: 'gameDir', label: 'Game Folder', help: 'Folder containing game_scarlett_master.exe', ext: null, optional: false },
   { key: 'kelnExe', label: 'SORVANE Core (sorvane.exe)', help: 'Path to sorvane.exe', ext: 'exe', optional: false },
   { key: 'dataDir', label: 'Data Directory', help: 'Saves and settings.ini', ext: null, optional: false },
@@ -8,10 +11,10 @@ const PATH_FIELDS = [
   { key: 'bindings', label: 'Mouse & Keyboard Bindings', help: 'Optional custom bindings.ini file', ext: 'ini', optional: true },
   { key: 'shaderReplace', label: 'Shader Replacements Folder', help: 'Leave blank to use bundled shader-replace/', ext: null, optional: true },
 ];
-const PATH_FIELDS_BY_KEY = new Map(PATH_FIELDS.map((f) => [f.key, f]));
-const REQUIRED_PATH_KEYS = ['gameDir', 'kelnExe', 'dataDir', 'cacheDir'];
+export const PATH_FIELDS_BY_KEY = new Map(PATH_FIELDS.map((f) => [f.key, f]));
+export const REQUIRED_PATH_KEYS = ['gameDir', 'kelnExe', 'dataDir', 'cacheDir'];
 
-function initialPathStatus() {
+export function initialPathStatus() {
   return {
     gameDir: { state: 'missing', detail: 'Checking…' },
     kelnExe: { state: 'missing', detail: 'Checking…' },
@@ -21,15 +24,9 @@ function initialPathStatus() {
     shaderReplace: { state: 'optional', detail: 'Auto' },
   };
 }
-state.pathStatus = initialPathStatus();
 
-function configuredPath(key) {
-  const paths = state.workingConfig && state.workingConfig.paths;
-  const value = paths ? paths[key] : '';
-  return typeof value === 'string' ? value : '';
-}
-
-function pathStateFor(field, value, outcome) {
+// outcome: a settled check_path call ({status: 'fulfilled'} or {status: 'rejected', reason}).
+export function pathStateFor(field, value, outcome) {
   if (outcome.status === 'fulfilled') {
     if (field.optional && value === '') {
       return { state: 'optional', detail: field.key === 'shaderReplace' ? 'Auto' : 'Optional' };
@@ -38,28 +35,4 @@ function pathStateFor(field, value, outcome) {
   }
   if (value !== '') return { state: 'error', detail: errorText(outcome.reason) || 'Invalid path' };
   return { state: 'missing', detail: 'Not set' };
-}
-
-async function refreshPathStatus() {
-  const values = PATH_FIELDS.map((f) => configuredPath(f.key));
-  const outcomes = await Promise.allSettled(
-    PATH_FIELDS.map((f, i) => invoke('check_path', { key: f.key, path: values[i] })));
-  if (PATH_FIELDS.some((f, i) => configuredPath(f.key) !== values[i])) return;
-
-  const next = {};
-  PATH_FIELDS.forEach((f, i) => {
-    next[f.key] = pathStateFor(f, values[i], outcomes[i]);
-  });
-  state.pathStatus = next;
-  const wasReady = state.ready;
-  state.ready = REQUIRED_PATH_KEYS.every((key) => next[key].state === 'ok');
-
-  if (state.currentView === 'Play') {
-    if (state.ready !== wasReady || !state.ready) renderView();
-    else features.renderFactsBar();
-  } else if (state.currentView === 'Settings'
-    && (state.settingsTab === 'game' || state.settingsTab === 'advanced')) {
-    features.renderSettingsTab();
-  }
-  refreshStatus();
 }

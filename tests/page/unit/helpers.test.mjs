@@ -1,8 +1,11 @@
-// The page helpers shared by the views, as tables of cases.
+// The page's pure helpers shared by the views, as tables of cases, imported straight from their modules.
 
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { openReady } from './fixtures.mjs';
+import { baseName, choiceLabel, escapeHtml, formatBytes, formatElapsed } from '../../../launcher/frontend/src/format.js';
+import { isIntelGpu, isNvidiaOrUnknownGpu, shortGpuName } from '../../../launcher/frontend/src/gpu.js';
+
+const HELPERS = { formatBytes, formatElapsed, baseName, shortGpuName, isNvidiaOrUnknownGpu, isIntelGpu, choiceLabel, escapeHtml };
 
 const TABLES = {
   formatBytes: [
@@ -44,34 +47,13 @@ const TABLES = {
   ],
 };
 
-test('helpers give the texts the views show', { timeout: 30_000 }, async () => {
-  const app = await openReady();
-  try {
-    const results = await app.page.evaluate((tables) => {
-      const P = window.__SORVANE_PAGE__;
-      const out = {};
-      for (const [name, rows] of Object.entries(tables)) out[name] = rows.map(([input]) => P[name](input));
-      return out;
-    }, TABLES);
-    for (const [name, rows] of Object.entries(TABLES)) {
-      assert.deepEqual(results[name], rows.map(([, expected]) => expected), name);
-    }
-  } finally {
-    await app.close();
+test('helpers give the texts the views show', () => {
+  for (const [name, rows] of Object.entries(TABLES)) {
+    assert.deepEqual(rows.map(([input]) => HELPERS[name](input)), rows.map(([, expected]) => expected), name);
   }
 });
 
-test('without a GPU name the short name waits for the hardware reply', { timeout: 30_000 }, async () => {
-  const app = await openReady();
-  try {
-    const names = await app.page.evaluate(() => {
-      const P = window.__SORVANE_PAGE__;
-      const reported = P.shortGpuName('');
-      P.state.hardwareInfo = null;
-      return [reported, P.shortGpuName('')];
-    });
-    assert.deepEqual(names, ['No GPU reported', 'Detecting…']);
-  } finally {
-    await app.close();
-  }
+test('without a GPU name the short name waits for the hardware reply', () => {
+  assert.deepEqual([shortGpuName(''), shortGpuName('  ', true), shortGpuName('', false)],
+    ['No GPU reported', 'No GPU reported', 'Detecting…']);
 });

@@ -1,80 +1,27 @@
-// ---------------------------------------------------------------------------
-// Page state shared by every view, and the extension points the views fill.
-//
-// All page files are joined into one module in file-name order, so a later file
-// can read and extend what is declared here. A view file registers itself with
+// The extension points the views fill: their render hooks, the operations other views call, named
+// actions and the data-attribute routes of clicks, changes and input. A view module imports these
+// records and registers itself into them when it is imported (see docs/architecture.md, "How a view
+// plugs into the page"):
 //   views.<Id> = { render(): markup, afterRender?(), onShow?() }
-// replaces a placeholder of `features` (features.runPcChecks = runPcChecks, ...),
-// registers its actions with actions['<name>'] = (button) => ..., and its
-// data-attribute handlers with clickRoutes / changeRoutes / inputRoutes
-// (clickRoutes['data-pick'] = (button, event) => ...). A handler may return a promise;
-// a failure, thrown or rejected, shows its error text in the notice line.
-// ---------------------------------------------------------------------------
+//   features.runPcChecks = runPcChecks                  (replaces a placeholder below)
+//   actions['<name>'] = (button) => ...                 (a name from ACTION_NAMES)
+//   clickRoutes['data-pick'] = (button, event) => ...   (changeRoutes, inputRoutes: (element, event))
+// A handler may return a promise; a failure, thrown or rejected, shows its error text in the notice line.
 
-const APP_VERSION_FALLBACK = '0.3.0-pre';
+import { showError } from './notice.js';
+import { VIEW_TABLE, state } from './state.js';
 
-// The six views, in tab order; the first one is shown at start.
-const VIEW_TABLE = [
-  { id: 'Play', label: 'Play', icon: 'play', extra: null },
-  { id: 'Setup', label: 'PC Setup', icon: 'setup', extra: 'badge' },
-  { id: 'Settings', label: 'Settings', icon: 'settings', extra: null },
-  { id: 'Runtimes', label: 'Runtimes', icon: 'runtimes', extra: 'badge' },
-  { id: 'Mods', label: 'Mods', icon: 'mods', extra: null },
-  { id: 'Console', label: 'Console', icon: 'console', extra: 'dot' },
-];
-const VIEW_IDS = VIEW_TABLE.map((v) => v.id);
-
-const state = {
-  bootstrapReply: null,
-  workingConfig: null,
-  definitionsByKey: new Map(),
-  hardwareInfo: null,
-  currentView: 'Play',
-  settingsTab: 'graphics',
-
-  // Runs.
-  runStatus: null,
-  runStarting: false,
-  runStopping: false,
-  sessionTelemetry: { startedAt: null, fps: null, frameMs: null },
-
-  // Paths.
-  ready: false,
-  pathStatus: null, // filled by initialPathStatus() below the path table
-
-  // Runtime packages and updates.
-  runtimeStatuses: [],
-  runtimeStatusesKnown: false,
-  installRunning: false,
-  latestRuntimeProgress: null,
-  updateInstalling: false,
-  latestUpdateProgress: null,
-
-  // PC checks.
-  pcChecks: [],
-
-  // The one notice line.
-  notice: null,
-
-  // Theme drawer.
-  paletteOpen: false,
-
-  // Window.
-  maximized: false,
-  lastUiScale: null,
-};
-
-// Views. Each entry: render() gives the pane's markup; afterRender() runs after the
-// markup is in place; onShow() runs when switchView makes the view current.
-const views = {};
+// Each entry: render() gives the pane's markup; afterRender() runs after the markup is in place;
+// onShow() runs when switchView makes the view current.
+export const views = {};
 for (const view of VIEW_TABLE) {
   views[view.id] = { render: () => '' };
 }
 
 // Operations other views provide. Until a view lands its entry does nothing.
-const noop = () => {};
-const asyncNoop = async () => {};
-const features = {
+export const noop = () => {};
+export const asyncNoop = async () => {};
+export const features = {
   // Play view and runs
   resetTelemetry: () => { // (kind); the Play view adds its own counters
     state.sessionTelemetry = { startedAt: Date.now(), fps: null, frameMs: null };
@@ -115,7 +62,7 @@ const features = {
 
 // Actions by name (dispatchAction). Every name the page knows is listed; the ones whose
 // views are not here yet do nothing.
-const ACTION_NAMES = [
+export const ACTION_NAMES = [
   'dismiss-notice', 'notice-open-setup', 'notice-open-graphics', 'rail-status',
   'win-min', 'win-max', 'win-close', 'open-link',
   'topbar-launch', 'stop-process', 'install-dlss-fg',
@@ -129,13 +76,13 @@ const ACTION_NAMES = [
   'refresh-runtimes', 'copy-runtime-dir', 'mods-add', 'mods-replace', 'mods-replace-cancel',
   'mods-folder', 'mods-refresh', 'mods-all-off', 'mods-all-on',
 ];
-const actions = Object.create(null);
+export const actions = Object.create(null);
 for (const name of ACTION_NAMES) actions[name] = noop;
 
 // Delegated routing by data attribute: attribute name -> handler(element, event).
 // Click routes are tried in CLICK_ROUTE_ORDER; the first attribute the pressed button
 // carries wins.
-const CLICK_ROUTE_ORDER = [
+export const CLICK_ROUTE_ORDER = [
   'data-ui-scale',
   'data-kb-cancel', 'data-kb-bind-esc', 'data-kb-capture', 'data-kb-remove', 'data-kb-sprint',
   'data-kb-prompts', 'data-kb-autocenter',
@@ -144,22 +91,30 @@ const CLICK_ROUTE_ORDER = [
   'data-runtime', 'data-open-runtime-folder', 'data-seg-kind', 'data-revert-kind',
   'data-log-filter', 'data-preset',
 ];
-const clickRoutes = Object.create(null);
-const CHANGE_ROUTE_ORDER = [
+export const clickRoutes = Object.create(null);
+export const CHANGE_ROUTE_ORDER = [
   'data-path', 'data-mod-toggle', 'data-setting', 'data-option', 'data-dravik-opt',
   'data-kb-bool', 'data-kb-num', 'data-swatch-hex',
 ];
-const changeRoutes = Object.create(null);
-const INPUT_ROUTE_ORDER = [
+export const changeRoutes = Object.create(null);
+export const INPUT_ROUTE_ORDER = [
   'data-slider', 'data-kb-range', 'data-kb-bool', 'data-kb-num', 'data-swatch-picker',
   'data-swatch-hex',
 ];
-const inputRoutes = Object.create(null);
+export const inputRoutes = Object.create(null);
 
-function runIsActive() {
-  return Boolean(state.runStatus && state.runStatus.active);
+// Runs a handler; a failure, thrown or rejected, shows its error text.
+export function runHandler(handler, ...args) {
+  try {
+    const result = handler(...args);
+    if (result && typeof result.then === 'function') result.then(noop, showError);
+  } catch (error) {
+    showError(error);
+  }
 }
 
-function appVersion() {
-  return (state.bootstrapReply && state.bootstrapReply.appVersion) || '';
+export function dispatchAction(name, button) {
+  const handler = actions[name];
+  if (typeof handler !== 'function') return undefined;
+  return handler(button);
 }

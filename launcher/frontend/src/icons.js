@@ -34,7 +34,7 @@ const ICON_PATHS = {
   winClose: '<path d="M6.5 6.5l11 11M17.5 6.5l-11 11"/>',
 };
 
-function icon(name, extraClass = '') {
+export function icon(name, extraClass = '') {
   const paths = ICON_PATHS[name];
   if (!paths) return '';
   const cls = extraClass ? `icon icon-${name} ${extraClass}` : `icon icon-${name}`;

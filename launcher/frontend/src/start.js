@@ -1,6 +1,23 @@
 // Start-up of the page.
 
+import { invoke } from './bridge.js';
+import { subscribeEvents } from './events.js';
+import { isPlainObject } from './format.js';
+import { showError, showNotice } from './notice.js';
+import { refreshPathStatus } from './path-status.js';
+import { features, noop } from './registry.js';
+import { attachRouting } from './routing.js';
+import { reloadSettings } from './save.js';
+import { renderShell } from './shell.js';
+import { configuredPath, state } from './state.js';
+import { refreshHero } from './status.js';
+import { applyTheme } from './theme.js';
+import { startTimers } from './timers.js';
+import { reportFailure, renderView, switchView } from './views.js';
+import { applyUiScale, refreshMaximizedState, watchWindowSize } from './window.js';
+
 const SETUP_SEEN_KEY = 'sorvane.setupSeen';
+const SILENT_UPDATE_CHECK_MS = 1200;
 
 // Reads and sets the first-run marker; without storage the page counts as seen.
 function takeSetupSeen() {
@@ -25,7 +42,7 @@ function onHardwareInfo(reply) {
   }
 }
 
-async function startPage() {
+export async function startPage() {
   state.currentView = 'Play';
   renderShell();
 
@@ -71,6 +88,6 @@ async function startPage() {
   onHardwareInfo(await invoke('hardware_info', {}));
 }
 
-function bootPage() {
+export function bootPage() {
   startPage().catch(showError);
 }

@@ -2,7 +2,15 @@
 // configuration. Every change is saved the moment it is made; two serial chains keep
 // the saves of each store in order, and a failed save never breaks its chain.
 
-const save = {
+import { invoke } from './bridge.js';
+import { byId } from './dom.js';
+import { choiceLabel, deepCopy, escapeHtml, isPlainObject } from './format.js';
+import { isIntelGpu } from './gpu.js';
+import { showError, showNotice } from './notice.js';
+import { features, noop } from './registry.js';
+import { configuredPath, gpuName, state } from './state.js';
+
+export const save = {
   loadedSettings: {},
   pendingSettings: {},
   saveCount: 0,
@@ -17,27 +25,11 @@ const save = {
 const SAVED_FLASH_MS = 2400;
 const NO_DATA_DIR_TEXT = 'Configure Data Directory in Settings → Game & Paths to save settings.ini.';
 
-const CHOICE_LABELS = {
-  default: 'Auto', borderless: 'Borderless', windowed: 'Windowed', dlss: 'DLSS', fsr: 'FSR',
-  xess: 'XeSS', rcas: 'RCAS', cas: 'CAS', off: 'Off', on: 'On', boost: 'Boost', hardware: 'Hardware',
-  native: 'Native / DLAA (Experimental)', quality: 'Quality', balanced: 'Balanced', performance: 'Perf',
-  'ultra quality': 'Ultra Quality (Experimental)', 'ultra performance': 'Ultra Perf',
-  '2x': '2×', '3x': '3×', '4x': '4×', low: 'Low', medium: 'Medium', high: 'High', ultra: 'Ultra',
-  full: 'Full',
-};
-
-function choiceLabel(value) {
-  const text = String(value ?? '');
-  if (Object.prototype.hasOwnProperty.call(CHOICE_LABELS, text)) return CHOICE_LABELS[text];
-  if (/^\d+x\d+$/.test(text)) return text.replace('x', '×');
-  return text.charAt(0).toUpperCase() + text.slice(1);
-}
-
 function dataDir() {
   return configuredPath('dataDir');
 }
 
-function settingValue(key) {
+export function settingValue(key) {
   if (Object.prototype.hasOwnProperty.call(save.pendingSettings, key)) return save.pendingSettings[key];
   if (Object.prototype.hasOwnProperty.call(save.loadedSettings, key)) return save.loadedSettings[key];
   return 'default';
@@ -49,15 +41,15 @@ function storeSetting(key, value) {
   save.pendingSettings[key] = value;
 }
 
-function settingLabel(key) {
+export function settingLabel(key) {
   const def = state.definitionsByKey.get(key);
   return (def && def.label) || key;
 }
 
-function setSettingValue(key, value, label, delay = 0) {
+export function setSettingValue(key, value, label, delay = 0) {
   storeSetting(key, value);
   const generatorLimitsTo2x = key === 'frame_generator'
-    && (value === 'fsr' || (value === 'xess' && !isIntelGpu()));
+    && (value === 'fsr' || (value === 'xess' && !isIntelGpu(gpuName())));
   if (generatorLimitsTo2x) {
     const generation = settingValue('frame_generation');
     if (generation === '3x' || generation === '4x') storeSetting('frame_generation', '2x');
@@ -85,7 +77,7 @@ function saveEnded() {
   refreshSyncPill();
 }
 
-function flushSettings(label) {
+export function flushSettings(label) {
   clearTimeout(save.sliderTimer);
   save.sliderTimer = null;
   const keys = Object.keys(save.pendingSettings);
@@ -123,7 +115,7 @@ function settingsDiffer(a, b) {
   return ka.some((k) => a[k] !== b[k]);
 }
 
-async function reloadSettings(loud = false) {
+export async function reloadSettings(loud = false) {
   if (save.saveCount > 0 || Object.keys(save.pendingSettings).length > 0) return;
   const folder = dataDir();
   if (!folder) return;
@@ -144,7 +136,7 @@ async function reloadSettings(loud = false) {
   if (loud) showNotice('Reloaded settings.ini from disk.');
 }
 
-function saveConfigSnapshot(label) {
+export function saveConfigSnapshot(label) {
   const copy = deepCopy(state.workingConfig);
   saveStarted();
   const call = save.configChain.then(() => invoke('save_config', { config: copy }));
@@ -158,11 +150,11 @@ function saveConfigSnapshot(label) {
 }
 
 // Both chains settled, whatever their outcome.
-function saveChainsSettled() {
+export function saveChainsSettled() {
   return Promise.all([save.configChain, save.settingsChain]).then(noop, noop);
 }
 
-function launchValueText(key, value) {
+export function launchValueText(key, value) {
   if (key === 'subrenderWorkers' && value === 0) return 'Auto';
   if (typeof value === 'boolean') return value ? 'On' : 'Off';
   if (value === null || value === undefined) return 'Default';
@@ -182,13 +174,13 @@ function applySeriesSRule() {
   }
 }
 
-function upscalerModeChoices(choices) {
+export function upscalerModeChoices(choices) {
   const list = Array.isArray(choices) ? choices : [];
   const launch = state.workingConfig && state.workingConfig.launch;
   return launch && launch.console === 'series-s' ? list.filter((c) => c !== 'native') : list;
 }
 
-function setLaunchOption(key, value) {
+export function setLaunchOption(key, value) {
   state.workingConfig.launch[key] = value;
   if (key === 'console') applySeriesSRule();
   saveConfigSnapshot(`${launchOptionName(key)}: ${launchValueText(key, value)}`);
@@ -196,7 +188,7 @@ function setLaunchOption(key, value) {
 }
 
 // Re-render the controls that show settings, keeping the keyboard focus where it was.
-function focusKeepingRerender() {
+export function focusKeepingRerender() {
   if (state.currentView === 'Play') {
     features.renderQuickSettings();
     return;
@@ -217,7 +209,7 @@ function focusKeepingRerender() {
 }
 
 // The sync pill of the Settings view.
-function showSavedFlash(text) {
+export function showSavedFlash(text) {
   save.flashText = text;
   clearTimeout(save.flashTimer);
   save.flashTimer = setTimeout(() => {
@@ -239,12 +231,12 @@ function syncPillInner(pill) {
 }
 
 // Markup of the pill for the view that shows it.
-function syncPillMarkup() {
+export function syncPillMarkup() {
   const pill = syncPillState();
   return `<span id="settings-sync-pill" class="sync-pill ${pill.cls}" title="Changes save automatically" aria-live="polite">${syncPillInner(pill)}</span>`;
 }
 
-function refreshSyncPill() {
+export function refreshSyncPill() {
   const el = byId('settings-sync-pill');
   if (!el) return;
   const pill = syncPillState();

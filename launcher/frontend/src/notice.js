@@ -1,6 +1,11 @@
 // The one notice line under the hero.
 
-function renderNotice() {
+import { byId } from './dom.js';
+import { errorText, escapeHtml } from './format.js';
+import { icon } from './icons.js';
+import { state } from './state.js';
+
+export function renderNotice() {
   const el = byId('notice');
   if (!el) return;
   const notice = state.notice;
@@ -24,7 +29,7 @@ function renderNotice() {
 }
 
 // showNotice(text, error = false, actions = []): an empty text clears the notice.
-function showNotice(text, error = false, noticeActions = []) {
+export function showNotice(text, error = false, noticeActions = []) {
   const message = typeof text === 'string' ? text : errorText(text);
   if (!message) {
     state.notice = null;
@@ -39,10 +44,10 @@ function showNotice(text, error = false, noticeActions = []) {
   renderNotice();
 }
 
-function clearNotice() {
+export function clearNotice() {
   showNotice('');
 }
 
-function showError(error) {
+export function showError(error) {
   showNotice(errorText(error) || 'Something went wrong', true);
 }

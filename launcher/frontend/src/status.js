@@ -1,12 +1,19 @@
 // The status pill, its live chip, the hero texts and the shell's buttons.
 
+import { byId, setHidden, setText } from './dom.js';
+import { escapeHtml, formatElapsed } from './format.js';
+import { icon } from './icons.js';
+import { features } from './registry.js';
+import { refreshSyncPill } from './save.js';
+import { VIEW_TABLE, appVersion, configuredPath, runIsActive, state } from './state.js';
+
 function runElapsedText() {
   const started = state.sessionTelemetry.startedAt;
   return started == null ? '00:00' : formatElapsed(Date.now() - started);
 }
 
 // The percentage of a shaders run from its status, or null when not known.
-function shaderStatusPercent(status) {
+export function shaderStatusPercent(status) {
   if (!status) return null;
   const { done, total } = status;
   if (typeof done !== 'number' || typeof total !== 'number' || !(total > 0)) return null;
@@ -54,7 +61,7 @@ function liveChipText() {
   return null;
 }
 
-function refreshLiveChip() {
+export function refreshLiveChip() {
   const chip = byId('topbar-live-chip');
   if (!chip) return;
   const text = liveChipText();
@@ -110,7 +117,7 @@ function heroMetaText() {
   }
 }
 
-function refreshHero() {
+export function refreshHero() {
   const title = byId('topbar-title');
   const markup = heroTitleMarkup();
   if (title && title.innerHTML !== markup) title.innerHTML = markup;
@@ -172,7 +179,7 @@ function refreshProcessButtons() {
   }
 }
 
-function refreshStatus() {
+export function refreshStatus() {
   refreshTabs();
   refreshRuntimesBadge();
   setHidden(byId('nav-dot-console'), !runIsActive());

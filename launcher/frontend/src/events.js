@@ -1,7 +1,15 @@
 // The launcher's four events. The run and update views refine these through `features`.
 
+import { listen } from './bridge.js';
+import { isPlainObject } from './format.js';
+import { showNotice } from './notice.js';
+import { features } from './registry.js';
+import { reloadSettings } from './save.js';
+import { runIsActive, state } from './state.js';
+import { refreshLiveChip, refreshStatus } from './status.js';
+
 // A delivery is either the payload itself or an {event, payload} record.
-function eventPayload(delivery) {
+export function eventPayload(delivery) {
   if (isPlainObject(delivery) && 'payload' in delivery && 'event' in delivery) return delivery.payload;
   return delivery;
 }
@@ -41,7 +49,7 @@ function onUpdateProgress(payload) {
   features.redrawUpdate();
 }
 
-function subscribeEvents() {
+export function subscribeEvents() {
   return Promise.all([
     listen('process-status', (event) => onProcessStatus(eventPayload(event))),
     listen('process-log', (event) => onProcessLog(eventPayload(event))),

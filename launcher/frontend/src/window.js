@@ -1,25 +1,18 @@
 // The frameless window: window buttons, maximized state and interface size. The script
 // interface moves the window from the elements marked data-drag-region.
 
+import { appWindow, setWebviewZoom } from './bridge.js';
+import { byId, storageGet, storageSet } from './dom.js';
+import { escapeHtml } from './format.js';
+import { icon } from './icons.js';
+import { state } from './state.js';
+import { UI_SCALE_CHOICES, autoUiScaleFor } from './ui-scale.js';
+
 const UI_SCALE_KEY = 'sorvane.uiScale';
-const UI_SCALE_CHOICES = [
-  { value: 'auto', label: 'Auto' },
-  { value: '0.9', label: '90%' },
-  { value: '1', label: '100%' },
-  { value: '1.15', label: '115%' },
-  { value: '1.3', label: '130%' },
-];
 
 function uiScaleChoice() {
   const stored = storageGet(UI_SCALE_KEY);
   return UI_SCALE_CHOICES.some((c) => c.value === stored) ? stored : 'auto';
-}
-
-// Logical window size 1040 × 700 is 100 %; steps of 5 %, from 85 % to 150 %.
-function autoUiScaleFor(width, height) {
-  const s = Math.min(width / 1040, height / 700);
-  const stepped = Math.round(s / 0.05) * 0.05;
-  return Math.min(1.5, Math.max(0.85, Math.round(stepped * 100) / 100));
 }
 
 async function autoUiScale() {
@@ -35,7 +28,7 @@ async function autoUiScale() {
   }
 }
 
-async function applyUiScale() {
+export async function applyUiScale() {
   const choice = uiScaleChoice();
   const factor = choice === 'auto' ? await autoUiScale() : Number(choice);
   if (!Number.isFinite(factor)) return;
@@ -49,7 +42,7 @@ async function applyUiScale() {
   }
 }
 
-function chooseUiScale(value) {
+export function chooseUiScale(value) {
   if (!UI_SCALE_CHOICES.some((c) => c.value === value)) return undefined;
   storageSet(UI_SCALE_KEY, value);
   for (const button of document.querySelectorAll('[data-ui-scale]')) {
@@ -59,14 +52,14 @@ function chooseUiScale(value) {
 }
 
 // The interface-size control (a segmented group) for the view that shows it.
-function uiScaleControlMarkup() {
+export function uiScaleControlMarkup() {
   const current = uiScaleChoice();
   const buttons = UI_SCALE_CHOICES.map((c) => `<button type="button" class="seg-btn" data-ui-scale="${c.value}"`
     + ` aria-pressed="${c.value === current}">${escapeHtml(c.label)}</button>`).join('');
   return `<div class="seg ui-scale-seg" role="group" aria-label="Interface size">${buttons}</div>`;
 }
 
-async function refreshMaximizedState() {
+export async function refreshMaximizedState() {
   try {
     state.maximized = Boolean(await appWindow.isMaximized());
   } catch {
@@ -82,7 +75,7 @@ async function refreshMaximizedState() {
   }
 }
 
-function watchWindowSize() {
+export function watchWindowSize() {
   window.addEventListener('resize', () => {
     refreshMaximizedState();
     applyUiScale();

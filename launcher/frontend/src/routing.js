@@ -1,21 +1,17 @@
 // One delegated listener per event type routes clicks, changes and input to handlers
 // by the data attributes of the controls; named actions go through dispatchAction.
 
-// Runs a handler; a failure, thrown or rejected, shows its error text.
-function runHandler(handler, ...args) {
-  try {
-    const result = handler(...args);
-    if (result && typeof result.then === 'function') result.then(noop, showError);
-  } catch (error) {
-    showError(error);
-  }
-}
-
-function dispatchAction(name, button) {
-  const handler = actions[name];
-  if (typeof handler !== 'function') return undefined;
-  return handler(button);
-}
+import { appWindow, invoke } from './bridge.js';
+import { byId } from './dom.js';
+import { onShortcutKey } from './keyboard.js';
+import { clearNotice, showError } from './notice.js';
+import {
+  CHANGE_ROUTE_ORDER, CLICK_ROUTE_ORDER, INPUT_ROUTE_ORDER, actions, changeRoutes, clickRoutes, dispatchAction, features,
+  inputRoutes, runHandler,
+} from './registry.js';
+import { runIsActive, state } from './state.js';
+import { openSettingsTab, switchView } from './views.js';
+import { chooseUiScale, refreshMaximizedState } from './window.js';
 
 function firstRoutedAttribute(el, order, routes) {
   for (const attr of order) {
@@ -72,7 +68,7 @@ function onDocumentCapture(event) {
 
 let routingAttached = false;
 
-function attachRouting() {
+export function attachRouting() {
   if (routingAttached) return;
   routingAttached = true;
   const app = byId('app');

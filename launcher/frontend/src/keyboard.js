@@ -1,5 +1,10 @@
 // Document-wide keyboard shortcuts (after an active key capture has had the key).
 
+import { byId } from './dom.js';
+import { features, runHandler } from './registry.js';
+import { VIEW_IDS, state } from './state.js';
+import { renderView, switchView } from './views.js';
+
 function openSettingsSearch() {
   state.settingsTab = 'advanced';
   if (state.currentView === 'Settings') renderView();
@@ -36,7 +41,7 @@ function moveInTabList(event) {
   return true;
 }
 
-function onShortcutKey(event) {
+export function onShortcutKey(event) {
   if (event.key === 'Escape' && state.paletteOpen) {
     runHandler(features.setPaletteOpen, false);
     return;

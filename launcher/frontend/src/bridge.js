@@ -1,6 +1,6 @@
 // The page's script interface to the desktop shell: command calls, event subscriptions, the window,
-// the web view's zoom, the file dialogs and the clipboard. Every later file of the page script sees
-// these top-level names (the files are joined into one module in file-name order).
+// the web view's zoom, the file dialogs and the clipboard. It imports nothing, so the shell probe's page
+// bundles it as well.
 //
 //   invoke(cmd, args)          -> Promise: the command's JSON reply; rejects with its error text (a string)
 //   listen(event, callback)    -> Promise of an unlisten function; callback({ event, payload })
@@ -112,15 +112,15 @@ const sorvaneBridge = (() => {
   };
 })();
 
-function invoke(cmd, args) {
+export function invoke(cmd, args) {
   return sorvaneBridge.invoke(cmd, args);
 }
 
-function listen(event, callback) {
+export function listen(event, callback) {
   return sorvaneBridge.listen(event, callback);
 }
 
-const appWindow = {
+export const appWindow = {
   minimize: () => invoke('plugin:window|minimize', {}),
   toggleMaximize: () => invoke('plugin:window|toggle_maximize', {}),
   close: () => invoke('plugin:window|close', {}),
@@ -130,15 +130,15 @@ const appWindow = {
   startDragging: () => invoke('plugin:window|start_dragging', {}),
 };
 
-function setWebviewZoom(factor) {
+export function setWebviewZoom(factor) {
   return invoke('plugin:webview|set_webview_zoom', { value: factor });
 }
 
-function openDialog(options) {
+export function openDialog(options) {
   return invoke('plugin:dialog|open', { options: options ?? {} });
 }
 
-function writeClipboardText(text) {
+export function writeClipboardText(text) {
   return invoke('plugin:clipboard|write_text', { text: String(text ?? '') });
 }
 

@@ -1,8 +1,13 @@
 // The fixed frame round the views: top bar, hero, update banner slot, notice, pane.
 
+import { byId } from './dom.js';
+import { escapeHtml } from './format.js';
+import { icon } from './icons.js';
+import { APP_VERSION_FALLBACK, VIEW_TABLE, state } from './state.js';
+
 // The logos decode with the paint that first shows them: decoded in the background, the web view
 // paints the first frames of the window without them.
-const LOGO_URL = '/assets/sorvane-logo-BfIDPqDj.png';
+export const LOGO_URL = '/assets/sorvane-logo-BfIDPqDj.png';
 
 function tabMarkup(view) {
   const selected = view.id === state.currentView;
@@ -81,7 +86,7 @@ function shellMarkup() {
 <aside id="palette-drawer" class="palette-drawer" aria-hidden="true" aria-label="Palette Studio"></aside>`;
 }
 
-function renderShell() {
+export function renderShell() {
   const app = byId('app');
   app.innerHTML = shellMarkup();
 }

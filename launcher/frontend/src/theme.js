@@ -1,7 +1,10 @@
 // Colour presets and how a stored theme becomes the page's CSS custom properties.
-// The stylesheet holds the same colours per preset under [data-theme=<id>].
+// The stylesheet holds the same colours per preset under [data-theme=<id>]. Only applyTheme touches the
+// document; the unit tests import the rest directly.
 
-const THEME_TOKENS = [
+import { isPlainObject } from './format.js';
+
+export const THEME_TOKENS = [
   { key: 'bg', label: 'Base' },
   { key: 'bg-elevated', label: 'Panel' },
   { key: 'surface', label: 'Surface' },
@@ -17,7 +20,7 @@ const THEME_TOKENS = [
   { key: 'warn', label: 'Caution' },
   { key: 'danger', label: 'Error' },
 ];
-const QUICK_SWATCHES = ['bg', 'surface', 'fg', 'accent'];
+export const QUICK_SWATCHES = ['bg', 'surface', 'fg', 'accent'];
 
 function presetTokens(values) {
   const tokens = {};
@@ -28,7 +31,7 @@ function presetTokens(values) {
 }
 
 // Token values in THEME_TOKENS order.
-const THEME_PRESETS = [
+export const THEME_PRESETS = [
   {
     id: 'sunset', backendPreset: 'sunset', name: 'Vice Album',
     tagline: 'Midnight cobalt blue, neon pink & silver chrome', scheme: 'dark',
@@ -72,21 +75,21 @@ const THEME_PRESETS = [
       '#c2c2c2', '#808080', '#ffffff', '#000000', '#ffffff', '#b8b8b8', '#ffffff']),
   },
 ];
-const THEME_PRESETS_BY_ID = new Map(THEME_PRESETS.map((p) => [p.id, p]));
+export const THEME_PRESETS_BY_ID = new Map(THEME_PRESETS.map((p) => [p.id, p]));
 const INK = THEME_PRESETS_BY_ID.get('ink');
 
 // A stored colour in its stored form, or null when it is not "#" and six hex digits.
-function validColor(value) {
+export function validColor(value) {
   if (typeof value !== 'string') return null;
   const text = value.trim();
   return /^#[0-9a-fA-F]{6}$/.test(text) ? text.toLowerCase() : null;
 }
 
-function themeColors(theme) {
+export function themeColors(theme) {
   return theme && isPlainObject(theme.colors) ? theme.colors : {};
 }
 
-function pagePreset(theme) {
+export function pagePreset(theme) {
   const preset = theme && typeof theme.preset === 'string' ? theme.preset : '';
   const colors = themeColors(theme);
   if (preset === 'obsidian') {
@@ -97,18 +100,18 @@ function pagePreset(theme) {
   return THEME_PRESETS.find((p) => p.id !== 'ink' && p.backendPreset === preset) || THEME_PRESETS[0];
 }
 
-function hasOverrides(theme) {
+export function hasOverrides(theme) {
   if (pagePreset(theme) === INK) return false;
   return Object.keys(themeColors(theme)).length > 0;
 }
 
-function themeForPreset(id) {
+export function themeForPreset(id) {
   const preset = THEME_PRESETS_BY_ID.get(id) || THEME_PRESETS[0];
   if (preset === INK) return { preset: 'obsidian', colors: { ...INK.tokens } };
   return { preset: preset.backendPreset, colors: {} };
 }
 
-function effectiveTokens(theme) {
+export function effectiveTokens(theme) {
   const tokens = { ...pagePreset(theme).tokens };
   const colors = themeColors(theme);
   for (const { key } of THEME_TOKENS) {
@@ -118,7 +121,7 @@ function effectiveTokens(theme) {
   return tokens;
 }
 
-function accentTextColor(color) {
+export function accentTextColor(color) {
   const hex = validColor(color) || '#000000';
   const r = parseInt(hex.slice(1, 3), 16);
   const g = parseInt(hex.slice(3, 5), 16);
@@ -127,7 +130,7 @@ function accentTextColor(color) {
   return luminance > 0.54 ? '#0c0c0c' : '#ffffff';
 }
 
-function applyTheme(theme) {
+export function applyTheme(theme) {
   const root = document.documentElement;
   const preset = pagePreset(theme);
   root.setAttribute('data-theme', preset.id);
