@@ -86,7 +86,26 @@ function shellMarkup() {
 <aside id="palette-drawer" class="palette-drawer" aria-hidden="true" aria-label="Palette Studio"></aside>`;
 }
 
+// Below this width the stylesheet shows the tabs as icons only; each then has its label as its tooltip.
+const ICON_ONLY_TABS = '(max-width: 819px)';
+let iconOnlyTabs = null;
+
+function refreshTabTooltips() {
+  const iconOnly = iconOnlyTabs.matches;
+  for (const view of VIEW_TABLE) {
+    const tab = byId(`tab-${view.id}`);
+    if (!tab) continue;
+    if (iconOnly) tab.title = view.label;
+    else tab.removeAttribute('title');
+  }
+}
+
 export function renderShell() {
   const app = byId('app');
   app.innerHTML = shellMarkup();
+  if (!iconOnlyTabs) {
+    iconOnlyTabs = window.matchMedia(ICON_ONLY_TABS);
+    iconOnlyTabs.addEventListener('change', refreshTabTooltips);
+  }
+  refreshTabTooltips();
 }
