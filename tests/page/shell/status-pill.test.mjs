@@ -36,6 +36,8 @@ test('the pill follows the run, install and setup states, first matching row fir
       dot: 'ok', text: 'Ready to play', chip: null, title: 'Ready to play', play: 'Play', consoleDot: false,
     });
 
+    // The page's clock stands still from here, so the run's elapsed time is exact on a busy machine too.
+    await app.clock.pauseAt(await app.page.evaluate(() => Date.now() + 1000));
     await app.emit('process-status', status('play', true, { message: 'Game running' }));
     await app.clock.runFor(65_000);
     let p = await pill(app);

@@ -101,6 +101,7 @@ test('the launcher window shows its page and the page reaches bootstrap', { skip
     assert.equal(readFileSync(path.join(work, 'status.txt'), 'utf8').trim(), 'status 0',
       'the close button ends the launcher with status 0');
   } finally {
-    rmSync(work, { recursive: true, force: true });
+    // The web view's helper processes may still be writing their caches for a moment after the launcher ends.
+    rmSync(work, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   }
 });
