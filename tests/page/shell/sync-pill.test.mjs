@@ -24,6 +24,8 @@ async function openWithPill(options = {}) {
   });
   await app.page.click('#tab-Settings');
   await app.page.waitForFunction(() => window.__SORVANE_PAGE__.save.saveCount === 0);
+  // The page's clock stands still from here, so the flash times below are exact on a busy machine too.
+  await app.clock.pauseAt(await app.page.evaluate(() => Date.now() + 1000));
   return app;
 }
 

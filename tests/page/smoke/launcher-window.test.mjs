@@ -101,7 +101,12 @@ test('the launcher window shows its page and the page reaches bootstrap', { skip
     assert.equal(readFileSync(path.join(work, 'status.txt'), 'utf8').trim(), 'status 0',
       'the close button ends the launcher with status 0');
   } finally {
-    // The web view's helper processes may still be writing their caches for a moment after the launcher ends.
-    rmSync(work, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    // The web view's helper processes may still be writing their caches for a moment after the launcher ends;
+    // a folder left behind then must not hide the test's own outcome.
+    try {
+      rmSync(work, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    } catch (e) {
+      console.error(`leaving ${work}: ${e.message}`);
+    }
   }
 });
