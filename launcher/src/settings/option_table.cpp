@@ -1,6 +1,7 @@
 #include "settings/option_table.hpp"
 
 #include <iterator>
+#include <utility>
 
 namespace settings {
 namespace {
@@ -160,468 +161,479 @@ constexpr OptionChoice mip_bias[] = {
 
 }  // namespace choice
 
+using enum OptionKind;
+using enum PictureEffect;
+using enum GameValueType;
+using enum ApplyClass;
+
+// A row's variant byte.
+template <class Variant>
+constexpr std::uint8_t sub(Variant variant) {
+    return std::to_underlying(variant);
+}
+
 // key, label, description; choices, kind, sub, record offsets, env, advanced, apply class, apply reason.
 constexpr OptionSpec rows[] = {
     // 0
     {"resolution", "Resolution",
      "Output size the title renders at: its window, its back buffers and the targets sized from the output (the render size is a part of it).",
-     choice::resolution, 16, 0, 1620, 1624, "KELN_RESOLUTION", false, 2, "the title makes its window and back buffers at this size once, at start"},
+     choice::resolution, resolution, 0, 1620, 1624, "KELN_RESOLUTION", false, at_start, "the title makes its window and back buffers at this size once, at start"},
     // 1
     {"display_mode", "Window mode",
      "Borderless fills the screen without a window frame; Windowed shows the title in a normal window.",
-     choice::display_mode, 17, 0, 0, 0, "KELN_DISPLAY_MODE", false, 0, ""},
+     choice::display_mode, display_mode, 0, 0, 0, "KELN_DISPLAY_MODE", false, immediate, ""},
     // 2
     {"hdr", "HDR10",
      "Sends an HDR10 picture to a display that supports it; Windows HDR must be on. Takes effect at the next start.",
-     choice::on_off, 18, 0, 0, 0, "KELN_HDR", false, 2, "the title queries HDR capability once at startup"},
+     choice::on_off, hdr, 0, 0, 0, "KELN_HDR", false, at_start, "the title queries HDR capability once at startup"},
     // 3
     {"frame_rate", "Frame-rate cap",
      "The highest frame rate the title runs at.",
-     choice::frame_rate, 0, 1, 0, 0, "KELN_FRAME_RATE", false, 0, ""},
+     choice::frame_rate, game_field, sub(whole_value), 0, 0, "KELN_FRAME_RATE", false, immediate, ""},
     // 4
     {"upscaler", "Upscaler",
      "Game Default (TAAU) uses the game's upscaler. At 1920x1080 it renders at 1280x720. Select DLSS, FSR or XeSS to change the render scale.",
-     choice::upscaler, 4, 0, 0, 0, "KELN_UPSCALER", false, 1, ""},
+     choice::upscaler, upscaler, 0, 0, 0, "KELN_UPSCALER", false, deferred, ""},
     // 5
     {"upscaler_mode", "Upscaler mode",
      "How far below the output size the upscaler renders: Native renders at full size, Ultra Performance at a third of it. Lower modes run faster and look softer.",
-     choice::upscaler_mode, 1, 0, 0, 0, "KELN_UPSCALER_SCALE", false, 1, ""},
+     choice::upscaler_mode, upscaler_mode, 0, 0, 0, "KELN_UPSCALER_SCALE", false, deferred, ""},
     // 6
     {"upscaler_sharpening", "Upscaler sharpening",
      "How strongly the upscaled picture is sharpened; Off leaves it as the upscaler gives it.",
-     choice::sharpening, 5, 0, 0, 0, "KELN_SHARPENING", false, 0, ""},
+     choice::sharpening, upscaler_sharpening, 0, 0, 0, "KELN_SHARPENING", false, immediate, ""},
     // 7
     {"upscaler_sharpener", "DLSS sharpener",
      "The sharpening filter used with DLSS: RCAS or the softer CAS.",
-     choice::sharpener, 6, 0, 0, 0, "KELN_SHARPENER", false, 0, ""},
+     choice::sharpener, upscaler_sharpener, 0, 0, 0, "KELN_SHARPENER", false, immediate, ""},
     // 8
     {"ray_reconstruction", "Ray Reconstruction",
      "Replaces the title's ray-tracing denoiser with DLSS Ray Reconstruction for cleaner reflections and lighting. Needs an NVIDIA RTX card with DLSS as the upscaler.",
-     choice::on_off, 7, 0, 0, 0, "KELN_RR", false, 0, ""},
+     choice::on_off, ray_reconstruction, 0, 0, 0, "KELN_RR", false, immediate, ""},
     // 9
     {"neural_rendering", "Neural Rendering (DLSS 5)",
      "Lets DLSS 5 neural rendering redraw the picture. Needs an NVIDIA card that supports DLSS 5.",
-     choice::on_off, 8, 0, 0, 0, "", false, 0, ""},
+     choice::on_off, neural_rendering, 0, 0, 0, "", false, immediate, ""},
     // 10
     {"neural_rendering_scale", "Neural Rendering resolution",
      "The resolution neural rendering works at, as a share of the render size; lower is faster.",
-     choice::neural_scale, 9, 0, 0, 0, "", false, 0, ""},
+     choice::neural_scale, neural_rendering_scale, 0, 0, 0, "", false, immediate, ""},
     // 11
     {"frame_generation", "Frame generation",
      "Adds generated frames between rendered ones: 2x doubles the frame rate you see, 3x and 4x need a card with multi-frame generation. Adds a little input latency.",
-     choice::frame_generation, 10, 0, 0, 0, "KELN_FRAME_GENERATION", false, 0, ""},
+     choice::frame_generation, frame_generation, 0, 0, 0, "KELN_FRAME_GENERATION", false, immediate, ""},
     // 12
     {"frame_generator", "Frame generator",
      "Which technology makes the generated frames when frame generation is on. DLSS needs an NVIDIA RTX 40 series card or newer.",
-     choice::frame_generator, 11, 0, 0, 0, "KELN_FRAME_GENERATOR", false, 0, ""},
+     choice::frame_generator, frame_generator, 0, 0, 0, "KELN_FRAME_GENERATOR", false, immediate, ""},
     // 13
     {"reflex", "NVIDIA Reflex",
      "Lowers input latency on NVIDIA cards; Boost also keeps the card's clocks up.",
-     choice::reflex, 2, 0, 0, 0, "KELN_REFLEX", false, 0, ""},
+     choice::reflex, reflex, 0, 0, 0, "KELN_REFLEX", false, immediate, ""},
     // 14
     {"frame_warp", "Reflex 2 Frame Warp (Experimental)",
      "Shifts each finished frame to the latest mouse movement to cut latency further.",
-     choice::on_off, 3, 0, 0, 0, "", false, 0, ""},
+     choice::on_off, frame_warp, 0, 0, 0, "", false, immediate, ""},
     // 15
     {"texture_detail", "Texture detail",
      "Loads textures at full size or one or two levels smaller, which saves video memory on cards that have little of it.",
-     choice::texture_detail, 12, 0, 0, 0, "KELN_TEXTURE_DETAIL", false, 0, ""},
+     choice::texture_detail, texture_detail, 0, 0, 0, "KELN_TEXTURE_DETAIL", false, immediate, ""},
     // 16
     {"depth_of_field", "Depth of field",
      "The title's blur of near and far objects. Takes effect at the next start, when the shaders are translated.",
-     choice::on_off, 15, 0, 0, 0, "KELN_DEPTH_OF_FIELD", false, 2, "the title's shaders are translated with it once, at start"},
+     choice::on_off, picture_effect, sub(depth_of_field), 0, 0, "KELN_DEPTH_OF_FIELD", false, at_start, "the title's shaders are translated with it once, at start"},
     // 17
     {"first_person", "First-person view",
      "Switches to the character's view on foot and while driving. F7 also toggles it. Game build 1.0.2.1 only.",
-     choice::on_off, 13, 0, 0, 0, "KELN_FIRST_PERSON", false, 0, ""},
+     choice::on_off, first_person, 0, 0, 0, "KELN_FIRST_PERSON", false, immediate, ""},
     // 18
     {"first_person_fov", "First-person FOV",
      "Field of view in degrees in the first-person view. Game build 1.0.2.1 only.",
-     choice::fov, 14, 0, 0, 0, "", false, 0, ""},
+     choice::fov, first_person_fov, 0, 0, 0, "", false, immediate, ""},
     // 19
     {"vignette", "Vignette",
      "The darkening towards the corners of the picture. Takes effect at the next start, when the shaders are translated.",
-     choice::on_off, 15, 1, 0, 0, "KELN_VIGNETTE", false, 2, "the title's shaders are translated with it once, at start"},
+     choice::on_off, picture_effect, sub(vignette), 0, 0, "KELN_VIGNETTE", false, at_start, "the title's shaders are translated with it once, at start"},
     // 20
     {"aim_vignette", "Aim and speed vignette",
      "The darkened edges while aiming and at high speed. Takes effect at the next start, when the title's code is patched.",
-     choice::on_off, 15, 2, 0, 0, "KELN_AIM_VIGNETTE", false, 2, "the title's code is patched for it once, before it runs"},
+     choice::on_off, picture_effect, sub(aim_vignette), 0, 0, "KELN_AIM_VIGNETTE", false, at_start, "the title's code is patched for it once, before it runs"},
     // 21
     {"dark_edges", "Dark screen edges",
      "The dark border the title draws around the picture. Takes effect at the next start, when the shaders are translated.",
-     choice::on_off, 15, 3, 0, 0, "KELN_DARK_EDGES", false, 2, "the title's shaders are translated with it once, at start"},
+     choice::on_off, picture_effect, sub(dark_edges), 0, 0, "KELN_DARK_EDGES", false, at_start, "the title's shaders are translated with it once, at start"},
     // 22
     {"heat_haze", "Heat haze",
      "The shimmer of hot air above roads and engines. Takes effect at the next start, when the shaders are translated.",
-     choice::on_off, 15, 4, 0, 0, "KELN_HEAT_HAZE", false, 2, "the title's shaders are translated with it once, at start"},
+     choice::on_off, picture_effect, sub(heat_haze), 0, 0, "KELN_HEAT_HAZE", false, at_start, "the title's shaders are translated with it once, at start"},
     // 23
     {"draw_scale", "Draw distance scale",
      "How far away the world is drawn, as a share of the title's own distance. Higher values cost performance.",
-     choice::draw_scale, 19, 0, 0, 0, "KELN_DRAW_SCALE", false, 0, ""},
+     choice::draw_scale, draw_scale, 0, 0, 0, "KELN_DRAW_SCALE", false, immediate, ""},
     // 24
     {"crowd_density", "Crowd density",
      "How many people walk the streets, as a share of the title's own number.",
-     choice::density, 20, 0, 0, 0, "KELN_CROWD_DENSITY", false, 0, ""},
+     choice::density, crowd_density, 0, 0, 0, "KELN_CROWD_DENSITY", false, immediate, ""},
     // 25
     {"traffic_density", "Traffic density",
      "How many vehicles drive the roads, as a share of the title's own number.",
-     choice::density, 21, 0, 0, 0, "KELN_TRAFFIC_DENSITY", false, 0, ""},
+     choice::density, traffic_density, 0, 0, 0, "KELN_TRAFFIC_DENSITY", false, immediate, ""},
     // 26
     {"scaling_mode", "Render scale (title's)",
      "The title's own render scale, as a fraction of the output size.",
-     choice::scaling_mode, 0, 1, 0, 0, "", false, 1, ""},
+     choice::scaling_mode, game_field, sub(whole_value), 0, 0, "", false, deferred, ""},
     // 27
     {"taa", "Temporal anti-aliasing",
      "The title's temporal anti-aliasing mode.",
-     choice::taa, 0, 1, 0, 0, "", false, 1, ""},
+     choice::taa, game_field, sub(whole_value), 0, 0, "", false, deferred, ""},
     // 28
     {"motion_blur", "Motion blur",
      "Blur of moving objects and of the camera's motion.",
-     choice::on_off, 0, 0, 0, 0, "", false, 1, ""},
+     choice::on_off, game_field, sub(on_off_value), 0, 0, "", false, deferred, ""},
     // 29
     {"motion_blur_limit", "Motion blur limit",
      "The longest trail motion blur may draw.",
-     choice::motion_blur_limit, 0, 1, 0, 0, "", false, 0, ""},
+     choice::motion_blur_limit, game_field, sub(whole_value), 0, 0, "", false, immediate, ""},
     // 30
     {"motion_blur_scale", "Motion blur scale",
      "How strong motion blur is.",
-     choice::motion_blur_scale, 0, 3, 0, 0, "", false, 0, ""},
+     choice::motion_blur_scale, game_field, sub(fractional_value), 0, 0, "", false, immediate, ""},
     // 31
     {"gamma", "Gamma",
      "The picture's gamma, 2.4 at the title's default of 15 (gamma x 0.0533 + 1.6).",
-     choice::gamma, 0, 1, 0, 0, "", false, 0, ""},
+     choice::gamma, game_field, sub(whole_value), 0, 0, "", false, immediate, ""},
     // 32
     {"sync_interval", "Sync interval",
      "How many display refreshes each frame is shown for.",
-     choice::sync_interval, 0, 1, 0, 0, "", false, 1, ""},
+     choice::sync_interval, game_field, sub(whole_value), 0, 0, "", false, deferred, ""},
     // 33
     {"panel_scale", "Performance overlay size",
      "Size of the runtime's performance overlay.",
-     choice::panel_scale, 22, 0, 0, 0, "KELN_PANEL_SCALE", false, 0, ""},
+     choice::panel_scale, panel_scale, 0, 0, 0, "KELN_PANEL_SCALE", false, immediate, ""},
     // 34
     {"desired_fps", "Desired frame rate",
      "A frame rate the title keeps beside the cap; no reader of it was found.",
-     choice::desired_fps, 0, 1, 0, 0, "", true, 0, ""},
+     choice::desired_fps, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 35
     {"directional_shadow_quality", "Sun shadow quality",
      "Quality of shadows cast by the sun.",
-     choice::quality, 0, 1, 0, 0, "", true, 1, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, deferred, ""},
     // 36
     {"global_illumination_quality", "Global illumination quality",
      "Quality of light bounced off surfaces.",
-     choice::quality, 0, 1, 0, 0, "", true, 1, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, deferred, ""},
     // 37
     {"graphics_quality_preset", "Graphics quality preset",
      "The title's overall quality preset.",
-     choice::zero_to_three, 0, 1, 0, 0, "", true, 0, ""},
+     choice::zero_to_three, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 38
     {"lighting_quality", "Lighting quality",
      "Quality of lighting.",
-     choice::quality, 0, 1, 0, 0, "", true, 0, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 39
     {"local_shadow_quality", "Local shadow quality",
      "Quality of shadows cast by lamps and other nearby lights.",
-     choice::quality, 0, 1, 0, 0, "", true, 1, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, deferred, ""},
     // 40
     {"mirror_quality", "Mirror quality",
      "Quality of mirrors.",
-     choice::quality, 0, 1, 0, 0, "", true, 1, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, deferred, ""},
     // 41
     {"particle_quality", "Particle quality",
      "Quality of smoke, sparks and other particles.",
-     choice::quality, 0, 1, 0, 0, "", true, 0, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 42
     {"reflection_quality", "Reflection quality",
      "Quality of reflections. Change it before you start: a crash was reported after changing it during play.",
-     choice::quality, 0, 1, 0, 0, "", true, 2, "a crash was reported after changing reflections during play"},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, at_start, "a crash was reported after changing reflections during play"},
     // 43
     {"subsurface_scatter_quality", "Subsurface scattering",
      "Quality of light passing under skin.",
-     choice::quality, 0, 1, 0, 0, "", true, 1, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, deferred, ""},
     // 44
     {"tessellation", "Tessellation",
      "Quality of tessellated surfaces.",
-     choice::quality, 0, 1, 0, 0, "", true, 0, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 45
     {"texture_quality", "Texture quality",
      "Quality of textures.",
-     choice::quality, 0, 1, 0, 0, "", true, 0, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 46
     {"volumetrics_quality", "Volumetrics quality",
      "Quality of fog, clouds and other volumetric effects.",
-     choice::quality, 0, 1, 0, 0, "", true, 0, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 47
     {"water_quality", "Water quality",
      "Quality of water.",
-     choice::quality, 0, 1, 0, 0, "", true, 0, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 48
     {"async_compute_enabled", "Asynchronous compute",
      "Runs some graphics work side by side on the graphics card.",
-     choice::on_off, 0, 0, 0, 0, "", true, 0, ""},
+     choice::on_off, game_field, sub(on_off_value), 0, 0, "", true, immediate, ""},
     // 49
     {"alpha_transmission", "Light through thin surfaces",
      "Quality of light shining through leaves, cloth and other thin surfaces.",
-     choice::quality, 0, 1, 0, 0, "", true, 0, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 50
     {"bvh_quality", "Ray-tracing structure quality",
      "Quality of the structure ray tracing uses to find what a ray hits.",
-     choice::quality, 0, 1, 0, 0, "", true, 0, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 51
     {"damage_models_enabled", "Damage models",
      "Shows damage on vehicles and objects.",
-     choice::on_off, 0, 0, 0, 0, "", true, 0, ""},
+     choice::on_off, game_field, sub(on_off_value), 0, 0, "", true, immediate, ""},
     // 52
     {"decal_quality", "Decal quality",
      "Quality of decals such as dirt, marks and posters.",
-     choice::quality, 0, 1, 0, 0, "", true, 0, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 53
     {"decoration_resolution_shift", "Decoration texture shift",
      "Makes the textures of decorations this many levels smaller.",
-     choice::zero_to_three, 0, 1, 0, 0, "", true, 1, ""},
+     choice::zero_to_three, game_field, sub(whole_value), 0, 0, "", true, deferred, ""},
     // 54
     {"deepsurface_quality", "Deep surface quality",
      "Quality of deep surfaces such as mud and snow.",
-     choice::quality, 0, 1, 0, 0, "", true, 1, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, deferred, ""},
     // 55
     {"directional_screen_space_shadow_quality", "Sun screen-space shadows",
      "Quality of the fine sun shadows drawn from the screen image.",
-     choice::zero_to_three, 0, 1, 0, 0, "", true, 0, ""},
+     choice::zero_to_three, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 56
     {"fur_display_quality", "Fur display quality",
      "Quality of fur.",
-     choice::quality, 0, 1, 0, 0, "", true, 0, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 57
     {"grass_lod", "Grass detail distance",
      "How far away grass is drawn in detail.",
-     choice::distance, 0, 3, 0, 0, "", true, 0, ""},
+     choice::distance, game_field, sub(fractional_value), 0, 0, "", true, immediate, ""},
     // 58
     {"hair_gpu_memory_budget", "Hair memory budget",
      "Video memory set aside for hair.",
-     choice::quality, 0, 1, 0, 0, "", true, 0, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 59
     {"hair_simulation_quality", "Hair simulation quality",
      "Quality of hair movement.",
-     choice::quality, 0, 1, 0, 0, "", true, 0, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 60
     {"lod_scale", "Object detail distance",
      "How far away objects keep their detail.",
-     choice::distance, 0, 3, 0, 0, "", true, 0, ""},
+     choice::distance, game_field, sub(fractional_value), 0, 0, "", true, immediate, ""},
     // 61
     {"tex_lod_scale_global", "Texture distance, all",
      "How far away all textures keep their detail.",
-     choice::distance, 0, 3, 0, 0, "", true, 0, ""},
+     choice::distance, game_field, sub(fractional_value), 0, 0, "", true, immediate, ""},
     // 62
     {"tex_lod_scale_mat_high", "Texture distance, high mat.",
      "How far away high-detail materials keep their texture detail.",
-     choice::tex_mat_high, 0, 3, 0, 0, "", true, 0, ""},
+     choice::tex_mat_high, game_field, sub(fractional_value), 0, 0, "", true, immediate, ""},
     // 63
     {"tex_lod_scale_mat_med", "Texture distance, medium mat.",
      "How far away medium-detail materials keep their texture detail.",
-     choice::tex_mat_med, 0, 3, 0, 0, "", true, 0, ""},
+     choice::tex_mat_med, game_field, sub(fractional_value), 0, 0, "", true, immediate, ""},
     // 64
     {"tex_lod_scale_mat_low", "Texture distance, low mat.",
      "How far away low-detail materials keep their texture detail.",
-     choice::distance, 0, 3, 0, 0, "", true, 0, ""},
+     choice::distance, game_field, sub(fractional_value), 0, 0, "", true, immediate, ""},
     // 65
     {"tex_lod_scale_buildings", "Texture distance, buildings",
      "How far away buildings keep their texture detail.",
-     choice::distance, 0, 3, 0, 0, "", true, 0, ""},
+     choice::distance, game_field, sub(fractional_value), 0, 0, "", true, immediate, ""},
     // 66
     {"tex_lod_scale_objects", "Texture distance, objects",
      "How far away objects keep their texture detail.",
-     choice::distance, 0, 3, 0, 0, "", true, 0, ""},
+     choice::distance, game_field, sub(fractional_value), 0, 0, "", true, immediate, ""},
     // 67
     {"tex_lod_scale_hd", "Texture distance, HD models",
      "How far away high-detail models keep their texture detail.",
-     choice::distance, 0, 3, 0, 0, "", true, 0, ""},
+     choice::distance, game_field, sub(fractional_value), 0, 0, "", true, immediate, ""},
     // 68
     {"tex_lod_scale_orphan_hd", "Texture distance, lone HD",
      "How far away high-detail models without a lower-detail version keep their texture detail.",
-     choice::distance, 0, 3, 0, 0, "", true, 0, ""},
+     choice::distance, game_field, sub(fractional_value), 0, 0, "", true, immediate, ""},
     // 69
     {"tex_lod_scale_lod", "Texture distance, distant",
      "How far away distant models keep their texture detail.",
-     choice::tex_lod, 0, 3, 0, 0, "", true, 0, ""},
+     choice::tex_lod, game_field, sub(fractional_value), 0, 0, "", true, immediate, ""},
     // 70
     {"tex_lod_scale_slod1", "Texture distance, far 1",
      "How far away the nearest level of far scenery keeps its texture detail.",
-     choice::tex_slod1, 0, 1, 0, 0, "", true, 0, ""},
+     choice::tex_slod1, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 71
     {"tex_lod_scale_slod2", "Texture distance, far 2",
      "How far away the second level of far scenery keeps its texture detail.",
-     choice::tex_slod2, 0, 1, 0, 0, "", true, 0, ""},
+     choice::tex_slod2, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 72
     {"tex_lod_scale_slod3", "Texture distance, far 3",
      "How far away the third level of far scenery keeps its texture detail.",
-     choice::tex_slod3, 0, 1, 0, 0, "", true, 0, ""},
+     choice::tex_slod3, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 73
     {"tex_lod_scale_slod4", "Texture distance, far 4",
      "How far away the farthest level of far scenery keeps its texture detail.",
-     choice::tex_slod4, 0, 1, 0, 0, "", true, 0, ""},
+     choice::tex_slod4, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 74
     {"small_cull_threshold", "Small object cull size",
      "Objects smaller than this are not drawn; 0 draws everything.",
-     choice::small_cull, 0, 3, 0, 0, "", true, 0, ""},
+     choice::small_cull, game_field, sub(fractional_value), 0, 0, "", true, immediate, ""},
     // 75
     {"max_tex_upgrades_per_frame", "Texture upgrades a frame",
      "How many textures may be raised to higher detail in one frame.",
-     choice::tex_upgrades, 0, 1, 0, 0, "", true, 0, ""},
+     choice::tex_upgrades, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 76
     {"texture_streaming_quality", "Texture streaming quality",
      "Quality of texture streaming.",
-     choice::quality, 0, 1, 0, 0, "", true, 0, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 77
     {"lens_flares_screen_res_div_exponent", "Lens flare resolution shift",
      "Halves the resolution of lens flares this many times.",
-     choice::zero_to_four, 0, 1, 0, 0, "", true, 0, ""},
+     choice::zero_to_four, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 78
     {"ped_max_texture_quality", "People texture limit",
      "Highest texture quality for people.",
-     choice::quality, 0, 1, 0, 0, "", true, 0, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 79
     {"ped_prop_max_texture_quality", "People props texture limit",
      "Highest texture quality for what people wear and carry.",
-     choice::quality, 0, 1, 0, 0, "", true, 0, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 80
     {"pom_quality", "Parallax occlusion quality",
      "Quality of the depth effect on surfaces such as brick and cobblestone.",
-     choice::quality, 0, 1, 0, 0, "", true, 0, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 81
     {"rt_directional_shadows", "Ray-traced sun shadows",
      "Quality of ray-traced shadows cast by the sun.",
-     choice::quality, 0, 1, 0, 0, "", true, 0, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 82
     {"rt_local_shadows", "Ray-traced local shadows",
      "Quality of ray-traced shadows cast by nearby lights.",
-     choice::quality, 0, 1, 0, 0, "", true, 0, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 83
     {"rt_lod_light_shadows", "Ray-traced distant lights",
      "Ray-traced shadows from distant lights.",
-     choice::on_off, 0, 0, 0, 0, "", true, 0, ""},
+     choice::on_off, game_field, sub(on_off_value), 0, 0, "", true, immediate, ""},
     // 84
     {"rt_dynamic_shadows", "Ray-traced moving shadows",
      "Ray-traced shadows of moving objects.",
-     choice::on_off, 0, 0, 0, 0, "", true, 0, ""},
+     choice::on_off, game_field, sub(on_off_value), 0, 0, "", true, immediate, ""},
     // 85
     {"shadow_alpha_shadow_quality", "See-through shadow quality",
      "Quality of shadows cast by fences, leaves and other see-through surfaces.",
-     choice::quality, 0, 1, 0, 0, "", true, 0, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 86
     {"shadow_alpha_tinted_shadows", "Tinted see-through shadows",
      "Coloured shadows from tinted glass and other see-through surfaces.",
-     choice::on_off, 0, 0, 0, 0, "", true, 0, ""},
+     choice::on_off, game_field, sub(on_off_value), 0, 0, "", true, immediate, ""},
     // 87
     {"shadow_grass_shadows", "Grass shadows",
      "Quality of shadows cast by grass.",
-     choice::quality, 0, 1, 0, 0, "", true, 0, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 88
     {"shadow_long_shadows", "Long shadows",
      "Long shadows at sunrise and sunset.",
-     choice::on_off, 0, 0, 0, 0, "", true, 0, ""},
+     choice::on_off, game_field, sub(on_off_value), 0, 0, "", true, immediate, ""},
     // 89
     {"shadow_particle_shadows", "Particle shadows",
      "Shadows cast by smoke and other particles.",
-     choice::on_off, 0, 0, 0, 0, "", true, 0, ""},
+     choice::on_off, game_field, sub(on_off_value), 0, 0, "", true, immediate, ""},
     // 90
     {"shadow_soft_shadows", "Soft shadows",
      "Softness of shadow edges.",
-     choice::quality, 0, 1, 0, 0, "", true, 1, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, deferred, ""},
     // 91
     {"sharpen_intensity", "Sharpening strength (adv.)",
      "Strength of the title's own sharpening.",
-     choice::sharpen_intensity, 0, 3, 0, 0, "", true, 0, ""},
+     choice::sharpen_intensity, game_field, sub(fractional_value), 0, 0, "", true, immediate, ""},
     // 92
     {"ssro_sample_count", "Screen-space samples",
      "Samples taken for screen-space effects; more look smoother and cost more.",
-     choice::ssro_samples, 0, 1, 0, 0, "", true, 0, ""},
+     choice::ssro_samples, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 93
     {"transfer_queues_enabled", "Transfer queues",
      "Uploads data to the graphics card on queues of its own.",
-     choice::on_off, 0, 0, 0, 0, "", true, 0, ""},
+     choice::on_off, game_field, sub(on_off_value), 0, 0, "", true, immediate, ""},
     // 94
     {"tree_quality", "Tree quality",
      "Quality of trees.",
-     choice::quality, 0, 1, 0, 0, "", true, 0, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 95
     {"tree_tessellation_enabled", "Tree tessellation",
      "Tessellation of trees.",
-     choice::on_off, 0, 0, 0, 0, "", true, 0, ""},
+     choice::on_off, game_field, sub(on_off_value), 0, 0, "", true, immediate, ""},
     // 96
     {"imposter_quality", "Imposter quality",
      "Quality of the flat stand-ins drawn for far objects.",
-     choice::quality, 0, 1, 0, 0, "", true, 0, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 97
     {"vehicle_lod_bias", "Vehicle detail bias",
      "Shifts the detail level of vehicles; 0 keeps the title's own.",
-     choice::vehicle_lod_bias, 0, 3, 0, 0, "", true, 0, ""},
+     choice::vehicle_lod_bias, game_field, sub(fractional_value), 0, 0, "", true, immediate, ""},
     // 98
     {"vehicle_max_texture_quality", "Vehicle texture limit",
      "Highest texture quality for vehicles.",
-     choice::quality, 0, 1, 0, 0, "", true, 0, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 99
     {"vehicle_hd_count", "High-detail vehicles",
      "How many vehicles may be shown in high detail at once.",
-     choice::vehicle_hd_count, 0, 1, 0, 0, "", true, 0, ""},
+     choice::vehicle_hd_count, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 100
     {"volumetrics_lighting_quality", "Volumetric lighting quality",
      "Quality of light in fog and other volumetric effects.",
-     choice::quality, 0, 1, 0, 0, "", true, 1, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, deferred, ""},
     // 101
     {"volumetrics_raymarch_resolution_unclamped", "Volumetric full resolution",
      "Draws fog and other volumetric effects at full resolution.",
-     choice::on_off, 0, 0, 0, 0, "", true, 1, ""},
+     choice::on_off, game_field, sub(on_off_value), 0, 0, "", true, deferred, ""},
     // 102
     {"water_lighting_quality", "Water lighting quality",
      "Quality of light on water.",
-     choice::quality, 0, 1, 0, 0, "", true, 1, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, deferred, ""},
     // 103
     {"water_reflection_res_x", "Water reflection width",
      "Width of water reflections in pixels.",
-     choice::water_res_x, 0, 1, 0, 0, "", true, 0, ""},
+     choice::water_res_x, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 104
     {"water_reflection_res_y", "Water reflection height",
      "Height of water reflections in pixels.",
-     choice::water_res_y, 0, 1, 0, 0, "", true, 0, ""},
+     choice::water_res_y, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 105
     {"water_reflection_ssr", "Water screen-space reflection",
      "Reflections on water drawn from the screen image.",
-     choice::on_off, 0, 0, 0, 0, "", true, 0, ""},
+     choice::on_off, game_field, sub(on_off_value), 0, 0, "", true, immediate, ""},
     // 106
     {"water_simulation_quality", "Water simulation quality",
      "Quality of water movement.",
-     choice::quality, 0, 1, 0, 0, "", true, 1, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, deferred, ""},
     // 107
     {"water_surface_wave_sim_quality", "Water wave simulation",
      "Quality of waves on the water surface.",
-     choice::quality, 0, 1, 0, 0, "", true, 0, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 108
     {"water_tessellation_quality", "Water tessellation",
      "Quality of tessellated water.",
-     choice::quality, 0, 1, 0, 0, "", true, 0, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 109
     {"weapon_max_texture_quality", "Weapon texture limit",
      "Highest texture quality for weapons.",
-     choice::quality, 0, 1, 0, 0, "", true, 0, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 110
     {"world_height_shadow_quality", "Height-map shadow quality",
      "Quality of shadows cast by hills and terrain.",
-     choice::zero_to_three, 0, 1, 0, 0, "", true, 0, ""},
+     choice::zero_to_three, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 111
     {"map_msaa", "Map multisampling",
      "Multisample anti-aliasing for the map.",
-     choice::on_off, 0, 0, 0, 0, "", true, 0, ""},
+     choice::on_off, game_field, sub(on_off_value), 0, 0, "", true, immediate, ""},
     // 112
     {"vrs_enabled", "Variable-rate shading",
      "Shades parts of the picture that show little detail at a lower rate.",
-     choice::on_off, 0, 0, 0, 0, "", true, 0, ""},
+     choice::on_off, game_field, sub(on_off_value), 0, 0, "", true, immediate, ""},
     // 113
     {"timecycle_quality", "Time-of-day quality",
      "Quality of time-of-day lighting and weather.",
-     choice::quality, 0, 1, 0, 0, "", true, 0, ""},
+     choice::quality, game_field, sub(whole_value), 0, 0, "", true, immediate, ""},
     // 114
     {"manual_mip_bias", "Texture level bias",
      "Shifts texture sharpness: negative values are sharper, positive values softer.",
-     choice::mip_bias, 0, 3, 0, 0, "", true, 0, ""},
+     choice::mip_bias, game_field, sub(fractional_value), 0, 0, "", true, immediate, ""},
 };
 
 static_assert(std::size(rows) == 115);
@@ -636,36 +648,40 @@ const OptionSpec* find_option(std::string_view key) {
     return nullptr;
 }
 
-std::optional<std::string_view> default_detail(std::uint8_t kind) {
+std::optional<std::string_view> default_detail(OptionKind kind) {
     switch (kind) {
-        case 1: return "performance";
-        case 2: return "on";
-        case 4: return "DLSS where the card has it, else FSR";
-        case 5: return "0.2";
-        case 6: return "rcas";
-        case 7: return "off";
-        case 8: return "off";
-        case 9: return "100%";
-        case 10: return "off";
-        case 11: return "DLSS where the card has it, else FSR";
-        case 12: return "full";
-        case 13: return "off";
-        case 14: return "game";
-        case 15: return "on";
-        case 17: return "borderless";
-        case 18: return "off";
-        case 19: return "150%";
-        case 20: return "100%";
-        case 21: return "100%";
-        case 22: return "100%";
-        default: return std::nullopt;  // game fields, the launch-only resolution, frame warp
+        case upscaler_mode: return "performance";
+        case reflex: return "on";
+        case upscaler: return "DLSS where the card has it, else FSR";
+        case upscaler_sharpening: return "0.2";
+        case upscaler_sharpener: return "rcas";
+        case ray_reconstruction: return "off";
+        case neural_rendering: return "off";
+        case neural_rendering_scale: return "100%";
+        case frame_generation: return "off";
+        case frame_generator: return "DLSS where the card has it, else FSR";
+        case texture_detail: return "full";
+        case first_person: return "off";
+        case first_person_fov: return "game";
+        case picture_effect: return "on";
+        case display_mode: return "borderless";
+        case hdr: return "off";
+        case draw_scale: return "150%";
+        case crowd_density: return "100%";
+        case traffic_density: return "100%";
+        case panel_scale: return "100%";
+        case game_field:
+        case resolution:  // launch-only
+        case frame_warp:  // never sent
+            return std::nullopt;
     }
+    return std::nullopt;
 }
 
 common::json::Value list_option_definitions() {
     auto list = common::json::Value::array();
     for (const auto& row : rows) {
-        if (row.kind == kind_frame_warp) continue;
+        if (row.kind == frame_warp) continue;
         common::json::Value def;
         def["key"] = row.key;
         def["label"] = row.label;
@@ -678,7 +694,7 @@ common::json::Value list_option_definitions() {
         else
             def["defaultDetail"] = nullptr;
         def["advanced"] = row.advanced;
-        def["launchOnly"] = row.kind == kind_resolution;
+        def["launchOnly"] = row.kind == resolution;
         list.push_back(std::move(def));
     }
     return list;

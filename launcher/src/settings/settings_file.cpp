@@ -21,14 +21,14 @@ constexpr double number_tolerance = 0.0001;
 // The row a key of the file stands for when reading: every row but frame warp and resolution.
 const OptionSpec* readable_row(std::string_view key) {
     const auto* row = find_option(key);
-    if (!row || row->kind == kind_frame_warp || row->kind == kind_resolution) return nullptr;
+    if (!row || row->kind == OptionKind::frame_warp || row->kind == OptionKind::resolution) return nullptr;
     return row;
 }
 
 // The row a key of the file stands for when editing: every row but frame warp.
 const OptionSpec* editable_row(std::string_view key) {
     const auto* row = find_option(key);
-    if (!row || row->kind == kind_frame_warp) return nullptr;
+    if (!row || row->kind == OptionKind::frame_warp) return nullptr;
     return row;
 }
 
@@ -201,7 +201,7 @@ common::Result<> validate_settings_changes(const SettingsChanges& changes) {
     for (const auto& [key, value] : changes) {
         const auto* row = editable_row(key);
         if (!row) return common::fail(fmt::format("Unknown setting {}", key));
-        if (row->kind == kind_resolution) return common::fail(fmt::format("{} is a launch setting", key));
+        if (row->kind == OptionKind::resolution) return common::fail(fmt::format("{} is a launch setting", key));
         if (value == default_value) continue;
         bool known = false;
         for (const auto& choice : row->choices) known = known || choice.name == value;
@@ -263,7 +263,7 @@ common::Result<std::string> edit_settings_text(std::string_view old_text, const 
             }
             continue;
         }
-        if (row->kind == kind_resolution || defaulted.contains(parsed->key) ||
+        if (row->kind == OptionKind::resolution || defaulted.contains(parsed->key) ||
             common::iequals_ascii(parsed->value, default_value)) {
             keep_comment(line);
             continue;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -25,14 +26,15 @@ TEST(OptionTable, RowsAreWellFormed) {
         EXPECT_FALSE(row.description.empty());
         ASSERT_FALSE(row.choices.empty());
         EXPECT_EQ(row.advanced, i >= 34);
-        ASSERT_LE(row.apply_class, 2);
-        ++apply_count[row.apply_class];
-        EXPECT_EQ(row.apply_reason.empty(), row.apply_class != 2);
+        const auto apply_class = std::to_underlying(row.apply_class);
+        ASSERT_LE(apply_class, 2);
+        ++apply_count[apply_class];
+        EXPECT_EQ(row.apply_reason.empty(), row.apply_class != settings::ApplyClass::at_start);
         if (!row.env.empty()) {
             ++env_rows;
             EXPECT_TRUE(row.env.starts_with("KELN_"));
         }
-        if (row.kind == settings::kind_game_field) ++game_rows;
+        if (row.kind == settings::OptionKind::game_field) ++game_rows;
         std::set<std::string_view> names;
         for (std::size_t a = 0; a < row.choices.size(); ++a) {
             EXPECT_TRUE(names.insert(row.choices[a].name).second) << row.choices[a].name;
@@ -76,7 +78,7 @@ TEST(OptionTable, ResolutionSizesCarryWidthAndHeight) {
     EXPECT_EQ(row->choices[6].value, 125830200.0);
     EXPECT_EQ(row->choices.back().name, "1280x720");
     EXPECT_EQ(row->env, "KELN_RESOLUTION");
-    EXPECT_EQ(row->kind, settings::kind_resolution);
+    EXPECT_EQ(row->kind, settings::OptionKind::resolution);
 }
 
 TEST(OptionTable, ChoiceOrderAndNumbers) {
@@ -131,7 +133,7 @@ TEST(OptionTable, DefinitionsForThePage) {
         EXPECT_EQ(d["launchOnly"].get<bool>(), key == "resolution");
         const auto* row = find_option(key);
         ASSERT_NE(row, nullptr);
-        if (row->kind == settings::kind_game_field) {
+        if (row->kind == settings::OptionKind::game_field) {
             EXPECT_TRUE(d["defaultDetail"].is_null()) << key;
         }
         EXPECT_EQ(d["choices"].size(), row->choices.size());
