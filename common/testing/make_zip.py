@@ -1,0 +1,69 @@
+#!/usr/bin/env python3
+"""Writes a ZIP archive for tests, optionally with damaged members.
+
+Usage: make_zip.py OUT.zip SPEC.json, where SPEC is a list of members in order:
+  {"name": "a/b.dll", "data": "text" | "data_file": "/path" | "data_repeat": [byte, count],
+   "method": "stored" | "deflated", "damage": "crc" | "inflate" | "short_size" | "encrypted"}
+Damage: "crc" flips a byte of the stored data; "inflate" breaks the Deflate stream; "short_size" declares
+one byte less than the member holds; "encrypted" sets the encryption flag.
+"""
+
+import json
+import struct
+import sys
+import zipfile
+
+out, spec_file = sys.argv[1], sys.argv[2]
+with open(spec_file) as f:
+    spec = json.load(f)
+
+
+def data_of(m):
+    if "data_repeat" in m:
+        byte, count = m["data_repeat"]
+        return bytes([byte]) * count
+    if "data_file" in m:
+        with open(m["data_file"], "rb") as f:
+            return f.read()
+    return m.get("data", "").encode("utf-8")
+
+
+with zipfile.ZipFile(out, "w") as z:
+    for m in spec:
+        method = zipfile.ZIP_DEFLATED if m.get("method") == "deflated" else zipfile.ZIP_STORED
+        z.writestr(zipfile.ZipInfo(m["name"], (2024, 1, 1, 0, 0, 0)), data_of(m), compress_type=method)
+
+raw = bytearray(open(out, "rb").read())
+with zipfile.ZipFile(out) as z:
+    infos = z.infolist()
+# Central directory entries, in order.
+cd_offsets = []
+pos = raw.rfind(b"PK\x05\x06")
+cd_start = struct.unpack_from("<I", raw, pos + 16)[0]
+p = cd_start
+for _ in infos:
+    cd_offsets.append(p)
+    name_len, extra_len, comment_len = struct.unpack_from("<HHH", raw, p + 28)
+    p += 46 + name_len + extra_len + comment_len
+
+for m, info, cd in zip(spec, infos, cd_offsets):
+    damage = m.get("damage")
+    if not damage:
+        continue
+    local = info.header_offset
+    name_len, extra_len = struct.unpack_from("<HH", raw, local + 26)
+    data_at = local + 30 + name_len + extra_len
+    if damage == "crc":
+        raw[data_at] ^= 0xFF
+    elif damage == "inflate":
+        for i in range(data_at, data_at + min(info.compress_size, 16)):
+            raw[i] = 0xFF
+    elif damage == "short_size":
+        struct.pack_into("<I", raw, local + 22, info.file_size - 1)
+        struct.pack_into("<I", raw, cd + 24, info.file_size - 1)
+    elif damage == "encrypted":
+        for at in (local + 6, cd + 8):
+            flags = struct.unpack_from("<H", raw, at)[0]
+            struct.pack_into("<H", raw, at, flags | 1)
+
+open(out, "wb").write(raw)

@@ -1,0 +1,24 @@
+#include "testing/zip_fixture.hpp"
+
+#include <stdexcept>
+
+#include "platform/fs.hpp"
+#include "platform/process.hpp"
+
+namespace testing_support {
+
+void make_zip(const std::string& path, const nlohmann::json& members) {
+    std::string spec = path + ".spec.json";
+    {
+        auto f = platform::WriteFile::create_new(spec);
+        if (!f || !f->write_all(members.dump()) || !f->close()) throw std::runtime_error("cannot write " + spec);
+    }
+    platform::RunRequest req;
+    req.argv = {"python3", SORVANE_MAKE_ZIP_SCRIPT, path, spec};
+    auto r = platform::run_captured(req);
+    (void)platform::remove_file(spec);
+    if (!r || r->exit_code != 0)
+        throw std::runtime_error("make_zip.py failed: " + (r ? r->err : r.error().text()));
+}
+
+}  // namespace testing_support

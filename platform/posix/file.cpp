@@ -1,0 +1,95 @@
+#include "platform/file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "descriptors.hpp"
+#include "errors.hpp"
+
+namespace platform {
+
+using posix::error_of;
+using posix::last_error;
+
+struct File::Native {
+    posix::UniqueFd fd;
+};
+
+File::File() = default;
+File::File(File&&) noexcept = default;
+File& File::operator=(File&&) noexcept = default;
+File::~File() = default;
+
+bool File::is_open() const { return native_ && native_->fd.valid(); }
+
+common::Result<File> File::open_read(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(last_error());
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return std::unexpected(error_of(EISDIR));
+    }
+    File f;
+    f.native_ = std::make_unique<Native>(Native{posix::UniqueFd(fd)});
+    return f;
+}
+
+common::Result<File> File::create_new(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return std::unexpected(last_error());
+    File f;
+    f.native_ = std::make_unique<Native>(Native{posix::UniqueFd(fd)});
+    return f;
+}
+
+common::Result<std::size_t> File::read(std::span<char> buffer) {
+    for (;;) {
+        ssize_t n = ::read(native_->fd.get(), buffer.data(), buffer.size());
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) return std::unexpected(last_error());
+    }
+}
+
+common::Result<std::size_t> File::read_at(std::uint64_t offset, std::span<char> buffer) const {
+    for (;;) {
+        ssize_t n = ::pread(native_->fd.get(), buffer.data(), buffer.size(), static_cast<off_t>(offset));
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) return std::unexpected(last_error());
+    }
+}
+
+common::Result<> File::write_all(std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(native_->fd.get(), bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(last_error());
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+common::Result<> File::rewind() {
+    if (::lseek(native_->fd.get(), 0, SEEK_SET) < 0) return std::unexpected(last_error());
+    return {};
+}
+
+common::Result<std::uint64_t> File::size() const {
+    struct stat st;
+    if (::fstat(native_->fd.get(), &st) != 0) return std::unexpected(last_error());
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+common::Result<> File::flush_to_disk() {
+    if (::fsync(native_->fd.get()) != 0) return std::unexpected(last_error());
+    return {};
+}
+
+void File::close() { native_.reset(); }
+
+}  // namespace platform

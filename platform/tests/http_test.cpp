@@ -1,0 +1,198 @@
+// The HTTP client against the loopback HTTPS server.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/http.hpp"
+#include "testing/https_server.hpp"
+
+namespace {
+
+using nlohmann::json;
+using platform::http::Client;
+using platform::http::ClientOptions;
+
+class Http : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server = new testing_support::HttpsServer({"pkg.test", "mirror.test"}); }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override { server->clear_requests(); }
+
+    static Client client(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+        ClientOptions o;
+        o.user_agent = "Test Agent/1.0";
+        o.request_timeout = timeout;
+        o.allow_target = platform::http::require_https;
+        o.test_network = server->network();
+        return Client::create(std::move(o)).value();
+    }
+
+    static common::Result<std::string> body(platform::http::Response& r) {
+        std::string out;
+        std::vector<char> buf(131072);
+        for (;;) {
+            auto n = r.read(buf);
+            if (!n) return std::unexpected(n.error());
+            if (*n == 0) return out;
+            out.append(buf.data(), *n);
+        }
+    }
+
+    static testing_support::HttpsServer* server;
+};
+
+testing_support::HttpsServer* Http::server = nullptr;
+
+TEST_F(Http, StatusesHeadersAndBodies) {
+    server->set_routes({{"pkg.test/ok", {{"body", "hello"}}},
+                        {"pkg.test/chunked", {{"body", "in pieces"}, {"chunked", true}}},
+                        {"pkg.test/nolength", {{"body", "until close"}, {"length", "none"}}},
+                        {"pkg.test/gone", {{"status", 410}, {"body", "gone"}}},
+                        {"pkg.test/odd", {{"status", 599}}},
+                        {"pkg.test/teapot", {{"status", 418}}}});
+    struct Case {
+        const char* path;
+        int status;
+        std::optional<std::uint64_t> length;
+        std::string body;
+        std::string status_error;
+    };
+    const Case cases[] = {
+        {"/ok", 200, 5, "hello", ""},
+        {"/chunked", 200, std::nullopt, "in pieces", ""},
+        {"/nolength", 200, std::nullopt, "until close", ""},
+        {"/missing", 404, 0, "", "HTTP status 404 Not Found for https://pkg.test/missing"},
+        {"/gone", 410, 4, "gone", "HTTP status 410 Gone for https://pkg.test/gone"},
+        {"/odd", 599, 0, "", "HTTP status 599 <unknown status code> for https://pkg.test/odd"},
+        {"/teapot", 418, 0, "", "HTTP status 418 I'm a teapot for https://pkg.test/teapot"},
+    };
+    auto c = client();
+    for (const auto& k : cases) {
+        auto r = c.get(std::string("https://pkg.test") + k.path);
+        ASSERT_TRUE(r) << k.path << ": " << r.error().text();
+        EXPECT_EQ(r->status(), k.status) << k.path;
+        EXPECT_EQ(r->content_length(), k.length) << k.path;
+        EXPECT_EQ(body(*r).value(), k.body) << k.path;
+        auto e = r->error_for_status();
+        EXPECT_EQ(e ? std::string() : e.error().text(), k.status_error) << k.path;
+    }
+}
+
+TEST_F(Http, SendsTheUserAgentAndHeadersLineByLine) {
+    server->set_routes({{"pkg.test/h", {{"body", "x"}}}});
+    auto r = client().get("https://pkg.test/h", {{"Accept", "application/json"}, {"X-Probe", "one two"}});
+    ASSERT_TRUE(r);
+    auto reqs = server->requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0]["headers"]["User-Agent"], "Test Agent/1.0");
+    EXPECT_EQ(reqs[0]["headers"]["Accept"], "application/json");
+    EXPECT_EQ(reqs[0]["headers"]["X-Probe"], "one two");
+}
+
+TEST_F(Http, ShortAndBrokenBodiesAreReadErrors) {
+    server->set_routes({{"pkg.test/short", {{"body", "abc"}, {"length", 10}}},
+                        {"pkg.test/cut", {{"body_repeat", {65, 400000}}, {"close_after", 200000}}}});
+    auto c = client();
+    for (const char* p : {"/short", "/cut"}) {
+        auto r = c.get(std::string("https://pkg.test") + p).value();
+        auto b = body(r);
+        ASSERT_FALSE(b) << p;
+        EXPECT_TRUE(b.error().text().starts_with(std::string("Reading the response from https://pkg.test") + p +
+                                                 " failed: "))
+            << b.error().text();
+    }
+}
+
+TEST_F(Http, RedirectsAreFollowedAndEveryTargetIsChecked) {
+    json routes = {{"pkg.test/relative", {{"status", 302}, {"location", "/final"}}},
+                   {"pkg.test/other-host", {{"status", 301}, {"location", "https://mirror.test/asset?x=1"}}},
+                   {"mirror.test/asset?x=1", {{"body", "mirrored"}}},
+                   {"pkg.test/final", {{"body", "final"}}},
+                   {"pkg.test/plain", {{"status", 307}, {"location", "http://mirror.test/asset"}}},
+                   {"pkg.test/loop", {{"status", 308}, {"location", "/loop"}}}};
+    // /hop0 .. /hop10: ten redirects end at /final, eleven are too many.
+    for (int i = 0; i <= 10; ++i)
+        routes["pkg.test/hop" + std::to_string(i)] = {{"status", 302}, {"location", "/hop" + std::to_string(i + 1)}};
+    routes["pkg.test/hop11"] = {{"body", "eleven"}};
+    routes["pkg.test/hop10"] = {{"status", 303}, {"location", "/final"}};
+    server->set_routes(routes);
+    auto c = client();
+
+    auto rel = c.get("https://pkg.test/relative").value();
+    EXPECT_EQ(rel.url(), "https://pkg.test/final");
+    EXPECT_EQ(body(rel).value(), "final");
+
+    auto other = c.get("https://pkg.test/other-host").value();
+    EXPECT_EQ(body(other).value(), "mirrored");
+    EXPECT_EQ(server->requests().back()["host"], "mirror.test");
+
+    auto ten = c.get("https://pkg.test/hop1");  // hop1 .. hop10, then final: ten redirects
+    ASSERT_TRUE(ten) << ten.error().text();
+    EXPECT_EQ(body(*ten).value(), "final");
+    auto eleven = c.get("https://pkg.test/hop0");
+    ASSERT_FALSE(eleven);
+    EXPECT_EQ(eleven.error().text(), "Too many redirects (more than 10) from https://pkg.test/hop0");
+
+    auto loop = c.get("https://pkg.test/loop");
+    ASSERT_FALSE(loop);
+    EXPECT_EQ(loop.error().text(), "Too many redirects (more than 10) from https://pkg.test/loop");
+
+    server->clear_requests();
+    auto plain = c.get("https://pkg.test/plain");
+    ASSERT_FALSE(plain);
+    EXPECT_EQ(plain.error().text(),
+              "Refusing to fetch http://mirror.test/asset: only HTTPS locations are allowed");
+    EXPECT_EQ(server->requests().size(), 1u);  // the HTTP target was never asked
+    auto first = c.get("http://pkg.test/final");
+    ASSERT_FALSE(first);
+    EXPECT_EQ(first.error().text(), "Refusing to fetch http://pkg.test/final: only HTTPS locations are allowed");
+}
+
+TEST_F(Http, TheTimeoutBoundsTheHeadAndEachReadAfresh) {
+    server->set_routes({{"pkg.test/slow-head", {{"head_delay", 3}, {"body", "late"}}},
+                        {"pkg.test/stall", {{"body_repeat", {66, 100000}}, {"stall_after", 1000}, {"stall_seconds", 3}}},
+                        {"pkg.test/drip", {{"body_repeat", {67, 4 * 65536}}, {"piece_delay", 0.3}}}});
+    auto c = client(std::chrono::milliseconds(1000));
+    auto head = c.get("https://pkg.test/slow-head");
+    ASSERT_FALSE(head);
+    EXPECT_EQ(head.error().text(), "No response from https://pkg.test/slow-head within 1 second");
+
+    auto stall = c.get("https://pkg.test/stall").value();
+    auto b = body(stall);
+    ASSERT_FALSE(b);
+    EXPECT_EQ(b.error().text(), "The response from https://pkg.test/stall stalled for more than 1 second");
+
+    // Four pieces 0.3 s apart: longer than the timeout in all, never that long between two reads.
+    auto drip = c.get("https://pkg.test/drip").value();
+    EXPECT_EQ(body(drip).value().size(), 4u * 65536u);
+}
+
+TEST_F(Http, CertificatesAreVerified) {
+    server->set_routes({{"pkg.test/ok", {{"body", "x"}}}});
+    ClientOptions o;
+    o.test_network = server->network();
+    o.test_network->ca_file.clear();  // the system's authorities do not know the test CA
+    auto r = Client::create(o).value().get("https://pkg.test/ok");
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().text().starts_with("Request to https://pkg.test/ok failed: ")) << r.error().text();
+    EXPECT_NE(r.error().text().find("certificate"), std::string::npos) << r.error().text();
+
+    ClientOptions wrong_name;
+    wrong_name.test_network = server->network();
+    wrong_name.test_network->connect_to.emplace_back("other.test", "127.0.0.1:" + std::to_string(server->port()));
+    auto w = Client::create(wrong_name).value().get("https://other.test/ok");
+    ASSERT_FALSE(w);
+    EXPECT_NE(w.error().text().find("other.test"), std::string::npos) << w.error().text();
+}
+
+TEST(HttpStatus, ReasonPhrases) {
+    EXPECT_EQ(platform::http::status_line(200), "200 OK");
+    EXPECT_EQ(platform::http::status_line(203), "203 Non-Authoritative Information");
+    EXPECT_EQ(platform::http::status_line(503), "503 Service Unavailable");
+    EXPECT_EQ(platform::http::status_line(299), "299 <unknown status code>");
+}
+
+}  // namespace
