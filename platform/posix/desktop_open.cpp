@@ -1,11 +1,7 @@
 #include "platform/desktop_open.hpp"
 
-#include "platform/process.hpp"
-
 namespace platform {
 
 common::Result<DesktopOpener> find_desktop_opener() { return DesktopOpener{"xdg-open"}; }
-
-common::Result<> DesktopOpener::open(const std::string& target) const { return spawn_detached({program, target}); }
 
 }  // namespace platform
