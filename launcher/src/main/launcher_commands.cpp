@@ -1,5 +1,8 @@
 #include "main/launcher_commands.hpp"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include "main/startup.hpp"
 #include "platform/desktop_open.hpp"
 #include "platform/fs.hpp"
@@ -12,14 +15,23 @@
 namespace launcher {
 
 Result<Value> bootstrap(const Launcher& state) {
-    Value notice = nullptr;
+    std::vector<std::string> notes;
     settings::Config config;
+    // The first-start configuration is built when the file is missing or cannot be read.
+    bool defaults_built = !platform::exists(settings::config_file_path(state.data_dir));
     if (auto loaded = settings::load_config(state.data_dir)) {
         config = std::move(*loaded);
     } else {
         config = settings::default_config(state.data_dir);
-        notice = loaded.error().text();
+        notes.push_back(loaded.error().text());
+        defaults_built = true;
     }
+    // A seeding variable that cannot be a path is left out rather than failing the whole start.
+    if (defaults_built)
+        for (const auto& name : settings::ignored_seed_variables())
+            notes.push_back(fmt::format("{} is not valid UTF-8 and was ignored", name));
+    Value notice = nullptr;
+    if (!notes.empty()) notice = fmt::format("{}", fmt::join(notes, "; "));
     auto config_value = settings::config_to_value(config);
     if (!config_value) return std::unexpected(config_value.error());
     auto defaults = settings::launch_options_to_value(settings::default_launch_options());

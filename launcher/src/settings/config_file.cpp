@@ -48,9 +48,15 @@ bool one_of(std::string_view value, const std::array<std::string_view, N>& allow
     return false;
 }
 
+// The variables that seed the paths of a first-start configuration.
+constexpr std::array<const char*, 5> seed_variables = {"KELN_GAME_DIR", "KELN_MNK_BINDINGS", "KELN_DATA_DIR",
+                                                       "KELN_CACHE_DIR", "KELN_SHADER_REPLACE"};
+
+// A seeding value; an empty one, or one that is not valid UTF-8 (no path the configuration can hold), is
+// taken as absent.
 std::optional<std::string> env_value(const char* name) {
     auto value = platform::get_env(name);
-    if (!value || value->empty()) return std::nullopt;
+    if (!value || value->empty() || !common::is_valid_utf8(*value)) return std::nullopt;
     return value;
 }
 
@@ -153,6 +159,13 @@ Result<> write_config(const Config& config, const std::string& data_dir) {
     if (!text) return std::unexpected(text.error());
     *text += '\n';
     return platform::write_atomic(config_file_path(data_dir), *text);
+}
+
+std::vector<std::string> ignored_seed_variables() {
+    std::vector<std::string> ignored;
+    for (const char* name : seed_variables)
+        if (auto value = platform::get_env(name); value && !common::is_valid_utf8(*value)) ignored.emplace_back(name);
+    return ignored;
 }
 
 Config default_config(const std::string& data_dir) { return default_config(data_dir, current_launcher_folders()); }

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/error.hpp"
 #include "settings/config.hpp"
@@ -36,10 +37,14 @@ common::Result<Config> load_config(const std::string& data_dir, const LauncherFo
 // is returned alone; nothing is written on any error.
 common::Result<> write_config(const Config& config, const std::string& data_dir);
 
-// The configuration of a first start: KELN_* variables when non-empty, else the folders around the
-// launcher. Creates nothing.
+// The configuration of a first start: KELN_* variables when non-empty and valid UTF-8, else the folders
+// around the launcher. Creates nothing.
 Config default_config(const std::string& data_dir);
 Config default_config(const std::string& data_dir, const LauncherFolders& folders);
+
+// The KELN_* seeding variables that are set to a value that is not valid UTF-8, in the order above; the
+// first-start configuration takes each of them as absent.
+std::vector<std::string> ignored_seed_variables();
 
 // Checks `launch` and `theme` against their allowed values; the error is the first failed check's message.
 common::Result<> validate_config(const Config& config);

@@ -83,6 +83,21 @@ TEST(Bootstrap, NoFileGivesDefaultsAndWritesNothing) {
                                               "notice"}));
 }
 
+TEST(Bootstrap, ASeedingVariableThatIsNotUtf8IsIgnoredWithANotice) {
+    HostSession host;
+    host.env["KELN_CACHE_DIR"] = "/tmp/cache\xff";
+    host.env["KELN_SHADER_REPLACE"] = "/tmp/replace";
+    Value ok = host.call("bootstrap")["ok"];
+    ASSERT_TRUE(ok.is_object());
+    EXPECT_EQ(ok["notice"], "KELN_CACHE_DIR is not valid UTF-8 and was ignored");
+    EXPECT_EQ(ok["config"]["paths"]["cacheDir"], platform::join(host.data_dir(), "cache"));
+    EXPECT_EQ(ok["config"]["paths"]["shaderReplace"], "/tmp/replace");
+
+    // With a configuration file the variables are not read, so nothing is said about them.
+    host.dir().write("config/app.sorvane.launcher/launcher-config.json", "{}");
+    EXPECT_TRUE(host.call("bootstrap")["ok"]["notice"].is_null());
+}
+
 TEST(Bootstrap, BrokenFileGivesNoticeAndStaysUntouched) {
     HostSession host;
     std::string file = host.dir().write("config/app.sorvane.launcher/launcher-config.json", "{\"paths\": {\n  }\n,,");
