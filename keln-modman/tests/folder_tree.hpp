@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "lib/folder_lock.hpp"
 #include "platform/fs.hpp"
 
 namespace mods_tests {
 
 // One line per entry below `root`, sorted: "dir/" for a folder, "link -> target" for a link (not
-// followed), "file=content" for a file.
+// followed), "file=content" for a file. The folder lock that every change leaves in the mods folder is
+// left out.
 inline std::vector<std::string> folder_tree(const std::string& root) {
     namespace fs = std::filesystem;
     std::vector<std::string> out;
@@ -19,6 +21,7 @@ inline std::vector<std::string> folder_tree(const std::string& root) {
     if (!fs::exists(fs::symlink_status(root, ec))) return out;
     for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
+        if (it->path().filename() == modman::kFolderLockFile) continue;
         auto rel = fs::relative(it->path(), root, ec).string();
         auto status = it->symlink_status(ec);
         if (fs::is_symlink(status)) {

@@ -6,6 +6,7 @@
 #include <future>
 #include <map>
 
+#include "lib/folder_lock.hpp"
 #include "platform/fs.hpp"
 #include "testing/temp_dir.hpp"
 #include "tool_runner.hpp"
@@ -26,7 +27,7 @@ struct Census {
 Census take_census(const std::string& mods) {
     Census census;
     for (const auto& entry : fs::recursive_directory_iterator(mods)) {
-        if (!entry.is_regular_file()) continue;
+        if (!entry.is_regular_file() || entry.path().filename() == modman::kFolderLockFile) continue;
         auto bytes = platform::read_file(entry.path().string()).value_or("?");
         ++census.copies[bytes];
         if (entry.path().parent_path() == fs::path(mods)) {
@@ -82,6 +83,46 @@ TEST(ModsConcurrency, MovesRacingEachOtherNeverLoseTheMod) {
             EXPECT_EQ(census.copies["set aside earlier"], 1) << first[2] << " and " << second[2];
         }
     }
+}
+
+// The launcher and the tool may change one folder at the same time; every change holds the folder's lock, so
+// a copy found by one program is never moved away by another before the first is done with it.
+TEST(ModsConcurrency, EightProgramsChangingOneModLeaveItInOnePlace) {
+    testing_support::TempDir dir;
+    dir.write("m/a.dll", "first");
+    dir.write("src/a.dll", "new");
+    const std::vector<Args> cycle = {
+        {"add", "--overwrite", "src/a.dll"}, {"disable", "a.dll"}, {"add", "src/a.dll"},
+        {"enable", "a.dll"},                 {"order", "a.dll", "1"}, {"disable", "A.DLL"},
+    };
+    constexpr int kPrograms = 8;
+    constexpr int kOperations = 30;
+    // What the programs said about the folder being in the state that must never be: two live copies.
+    std::vector<std::future<int>> programs;
+    for (int p = 0; p < kPrograms; ++p) {
+        programs.push_back(std::async(std::launch::async, [&, p] {
+            int saw_two_copies = 0;
+            for (int i = 0; i < kOperations; ++i) {
+                Args args = {"--dir", "m"};
+                const auto& op = cycle[static_cast<std::size_t>(p + i) % cycle.size()];
+                args.insert(args.end(), op.begin(), op.end());
+                if (run_tool(args, dir.path()).err.find("is both enabled and disabled") != std::string::npos)
+                    ++saw_two_copies;
+            }
+            return saw_two_copies;
+        }));
+    }
+    for (auto& program : programs) EXPECT_EQ(program.get(), 0);
+
+    EXPECT_NE(platform::is_file(dir.at("m/a.dll")), platform::is_file(dir.at("m/disabled/a.dll")));
+    for (const auto& entry : fs::directory_iterator(dir.at("m"))) {
+        auto name = entry.path().filename().string();
+        EXPECT_TRUE(name == "a.dll" || name == "disabled" || name == "removed" || name == "load-order.txt" ||
+                    name == modman::kFolderLockFile)
+            << name;
+    }
+    EXPECT_EQ(run_tool({"--dir", "m", "disable", "a.dll"}, dir.path()).exit_code, 0);
+    EXPECT_EQ(run_tool({"--dir", "m", "enable", "a.dll"}, dir.path()).exit_code, 0);
 }
 
 }  // namespace

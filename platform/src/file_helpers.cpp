@@ -1,6 +1,8 @@
 // File-system helpers written on top of the primitives each operating system implements.
 
+#include <algorithm>
 #include <random>
+#include <thread>
 
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
@@ -85,6 +87,19 @@ Result<std::string> create_temp_folder(const std::string& folder, std::string_vi
         auto r = create_folder(path);
         if (r) return path;
         if (r.error().kind != common::ErrorKind::already_exists || attempt >= 100) return std::unexpected(r.error());
+    }
+}
+
+Result<ExclusiveFileLock> ExclusiveFileLock::acquire_within(const std::string& path, std::chrono::milliseconds limit,
+                                                            bool& held_elsewhere) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        auto lock = try_acquire(path, held_elsewhere);
+        if (lock || !held_elsewhere || std::chrono::steady_clock::now() >= deadline) return lock;
+        std::this_thread::sleep_for(pause);
+        // Short pauses first: the usual holder is done within milliseconds.
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }
 }
 

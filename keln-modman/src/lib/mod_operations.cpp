@@ -8,6 +8,7 @@
 
 #include "common/text.hpp"
 #include "lib/folder_layout.hpp"
+#include "lib/folder_lock.hpp"
 #include "lib/load_order.hpp"
 #include "lib/mod_files.hpp"
 #include "lib/mod_list.hpp"
@@ -93,6 +94,11 @@ ModResult<std::string> add_mod_file(const std::string& mods_dir, const std::stri
     if (!platform::is_file(source))
         return mod_fail(ModErrorKind::NotFound, fmt::format("{} is not a file", common::utf8_lossy(source)));
 
+    // D is created here rather than just before the copy, to hold the lock; a missing D has no copies that
+    // the steps in between could refuse.
+    auto lock = lock_mods_folder(mods_dir, true);
+    if (!lock) return std::unexpected(lock.error());
+
     auto copies = find_copies(mods_dir, file_name);
     if (!copies) return std::unexpected(copies.error());
     auto existing = copies->all();
@@ -103,7 +109,6 @@ ModResult<std::string> add_mod_file(const std::string& mods_dir, const std::stri
     if (!existing.empty() && !overwrite)
         return mod_fail(ModErrorKind::AlreadyExists, fmt::format("{} is already installed", file_name));
 
-    if (auto r = platform::create_folders(mods_dir); !r) return os_fail(r.error());
     // A fresh, exclusively created temporary name: a second program adding the same file at the same time
     // has its own, and no link left lying around is written through.
     auto temp = platform::create_temp_file(mods_dir, file_name + ".part");
@@ -127,6 +132,8 @@ ModResult<std::string> add_mod_file(const std::string& mods_dir, const std::stri
 
 ModResult<> remove_mod_file(const std::string& mods_dir, std::string_view name) {
     if (auto r = check_folder_and_name(mods_dir, name); !r) return r;
+    auto lock = lock_mods_folder(mods_dir, false);
+    if (!lock) return std::unexpected(lock.error());
     auto copies = find_copies(mods_dir, name);
     if (!copies) return std::unexpected(copies.error());
     auto existing = copies->all();
@@ -138,6 +145,8 @@ ModResult<> remove_mod_file(const std::string& mods_dir, std::string_view name) 
 
 ModResult<> set_mod_file_enabled(const std::string& mods_dir, std::string_view name, bool enable) {
     if (auto r = check_folder_and_name(mods_dir, name); !r) return r;
+    auto lock = lock_mods_folder(mods_dir, false);
+    if (!lock) return std::unexpected(lock.error());
     auto disabled = disabled_folder(mods_dir);
     const auto& from_folder = enable ? disabled : mods_dir;
     const auto& to_folder = enable ? mods_dir : disabled;
@@ -167,6 +176,8 @@ ModResult<> set_mod_file_enabled(const std::string& mods_dir, std::string_view n
 ModResult<> set_load_position(const std::string& mods_dir, std::string_view name, std::uint64_t position) {
     if (auto r = check_folder_and_name(mods_dir, name); !r) return r;
     if (position == 0) return mod_fail(ModErrorKind::InvalidInput, "positions start at 1");
+    auto lock = lock_mods_folder(mods_dir, false);
+    if (!lock) return std::unexpected(lock.error());
     auto text = read_load_order_text(mods_dir);
     if (!text) return std::unexpected(text.error());
     auto old_order = parse_load_order(*text);

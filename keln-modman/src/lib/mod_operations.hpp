@@ -1,6 +1,7 @@
 #pragma once
 // The operations that change mods. Each one first refuses a mods folder inside a game folder and then a
-// bad name, before it reads or writes anything. No mod is ever deleted: a removed or replaced mod is moved
+// bad name, before it reads or writes anything; then it holds the folder's lock between processes
+// (folder_lock.hpp) until it is done. No mod is ever deleted: a removed or replaced mod is moved
 // into D/removed, and moves never overwrite another file, also when another program changes the same
 // folder at the same time.
 

@@ -2,6 +2,7 @@
 
 #include "common/text.hpp"
 #include "lib/folder_layout.hpp"
+#include "lib/folder_lock.hpp"
 #include "lib/safety_checks.hpp"
 #include "platform/atomic_write.hpp"
 #include "platform/env.hpp"
@@ -14,9 +15,10 @@ bool mods_all_off(const std::string& mods_dir) { return platform::exists(platfor
 
 ModResult<> set_all_mods_off(const std::string& mods_dir, bool off) {
     if (auto r = check_mods_folder(mods_dir); !r) return r;
+    auto lock = lock_mods_folder(mods_dir, off);
+    if (!lock) return std::unexpected(lock.error());
     auto switch_file = platform::join(mods_dir, kAllOffFile);
     if (off) {
-        if (auto r = platform::create_folders(mods_dir); !r) return os_fail(r.error());
         if (auto r = refuse_link(switch_file); !r) return r;
         if (auto r = platform::write_atomic(switch_file, kAllOffText); !r) return os_fail(r.error());
         return {};

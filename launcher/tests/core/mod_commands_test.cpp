@@ -282,7 +282,7 @@ TEST(ModCommands, LauncherAndModsToolOnOneFolderAtOnce) {
     for (const auto& entry : fs::recursive_directory_iterator(m.mods)) {
         if (!entry.is_regular_file()) continue;
         auto rel = fs::relative(entry.path(), m.mods).string();
-        if (rel == "load-order.txt") continue;
+        if (rel == "load-order.txt" || rel == ".sorvane-mods.lock") continue;  // the order and the folder lock
         where[platform::read_file(entry.path().string()).value_or("?")].push_back(rel);
     }
     std::map<std::string, std::vector<std::string>> expected;

@@ -4,6 +4,7 @@
 // helpers (is_file, is_folder, exists, is_link, create_folders, remove_tree, copy_file_new, random_alnum and
 // the temporary file and folder) are written once on top of them, in platform/src.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -100,6 +101,11 @@ public:
     ~ExclusiveFileLock();
     // Opens (creating when missing) and locks the file. `held_elsewhere` is set when another holder has it.
     static Result<ExclusiveFileLock> try_acquire(const std::string& path, bool& held_elsewhere);
+    // Tries again and again while another holder has it, for at most `limit`; `held_elsewhere` is set when
+    // it was still held when the time ran out.
+    static Result<ExclusiveFileLock> acquire_within(const std::string& path, std::chrono::milliseconds limit,
+                                                    bool& held_elsewhere);
+    bool is_held() const;
     void release();
 
 private:

@@ -1,0 +1,66 @@
+#include "lib/folder_lock.hpp"
+
+#include <ctime>
+
+#include "common/text.hpp"
+#include "lib/mod_names.hpp"
+#include "platform/path.hpp"
+
+namespace modman {
+
+namespace {
+
+constexpr std::size_t kRandomLength = 6;
+
+bool is_random_suffix(std::string_view s) {
+    if (s.size() != kRandomLength) return false;
+    for (char c : s)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    return true;
+}
+
+}  // namespace
+
+bool is_temp_file_name(std::string_view name) {
+    if (name.size() <= kRandomLength || !is_random_suffix(name.substr(name.size() - kRandomLength))) return false;
+    auto prefix = name.substr(0, name.size() - kRandomLength);
+    if (prefix == ".tmp") return true;
+    constexpr std::string_view part = ".part";
+    if (!prefix.ends_with(part)) return false;
+    auto mod = prefix.substr(0, prefix.size() - part.size());
+    return validate_mod_name(mod).has_value();
+}
+
+void remove_stale_temp_files(const std::string& mods_dir) {
+    auto entries = platform::list_folder(mods_dir);
+    if (!entries) return;
+    const auto now = static_cast<std::int64_t>(std::time(nullptr));
+    for (const auto& entry : *entries) {
+        if (entry.type != platform::FileType::file || !is_temp_file_name(entry.name)) continue;
+        auto path = platform::join(mods_dir, entry.name);
+        auto info = platform::lstat(path);
+        if (!info || info->type != platform::FileType::file) continue;
+        if (now - info->modified_unix < kStaleTempAge.count()) continue;
+        (void)platform::remove_file(path);
+    }
+}
+
+ModResult<platform::ExclusiveFileLock> lock_mods_folder(const std::string& mods_dir, bool create) {
+    if (create) {
+        if (auto r = platform::create_folders(mods_dir); !r) return os_fail(r.error());
+    } else if (!platform::exists(mods_dir)) {
+        return platform::ExclusiveFileLock{};
+    }
+    bool held_elsewhere = false;
+    auto lock =
+        platform::ExclusiveFileLock::acquire_within(platform::join(mods_dir, kFolderLockFile), kFolderLockWait,
+                                                   held_elsewhere);
+    if (!lock) {
+        if (held_elsewhere) return mod_fail(ModErrorKind::Other, std::string(kFolderBusyMessage));
+        return os_fail(lock.error());
+    }
+    remove_stale_temp_files(mods_dir);
+    return std::move(*lock);
+}
+
+}  // namespace modman
