@@ -52,7 +52,7 @@ Result<std::string> mods_folder(const settings::Config& config) {
 Result<Value> build_mod_list(const std::string& dir) {
     auto records = modman::list_mod_entries(dir);
     if (!records)
-        return std::unexpected(common::with_context(from_mod_error(records.error()), fmt::format("Reading {}", dir)));
+        return common::fail_with_context(from_mod_error(records.error()), fmt::format("Reading {}", dir));
 
     Value mods = Value::array();
     for (const auto& record : *records) {
@@ -121,12 +121,12 @@ Result<Value> open_mods_folder(const settings::Config& config) {
         if (auto checked = modman::check_mods_folder(*dir); !checked)
             return std::unexpected(from_mod_error(checked.error()));
         if (auto made = platform::create_folders(*dir); !made)
-            return std::unexpected(common::with_context(made.error(), "Creating the mods folder"));
+            return common::fail_with_context(made.error(), "Creating the mods folder");
     }
     auto opener = platform::find_desktop_opener();
     if (!opener) return std::unexpected(opener.error());
     if (auto opened = opener->open(*dir); !opened)
-        return std::unexpected(common::with_context(opened.error(), "Opening the mods folder"));
+        return common::fail_with_context(opened.error(), "Opening the mods folder");
     return Value(nullptr);
 }
 
