@@ -3,7 +3,9 @@
 
 import { initialPathStatus } from './path-fields.js';
 
-export const APP_VERSION_FALLBACK = '0.3.0-pre';
+// The bundler puts in SORVANE_APP_VERSION, from project(VERSION) in the top CMakeLists.txt; a module
+// imported on its own (Node's tests) has none.
+export const APP_VERSION_FALLBACK = typeof SORVANE_APP_VERSION === 'string' ? SORVANE_APP_VERSION : '';
 
 // The six views, in tab order; the first one is shown at start.
 export const VIEW_TABLE = [

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/error.hpp"
+#include "desktop/page_file_list.hpp"
 #include "desktop/page_files.hpp"
 #include "main/startup.hpp"
 
@@ -36,18 +37,6 @@ struct AppDescription {
     std::vector<WindowRecord> windows;
     std::span<const EmbeddedFile> page_files;
     std::span<const EmbeddedFile> icons;
-};
-
-// The URL paths every build must embed.
-inline constexpr std::string_view kRequiredPageFiles[] = {
-    "/index.html",
-    "/assets/index-BF5EbH_j.js",
-    "/assets/index-C9IqM2Sl.css",
-    "/assets/sorvane-logo-BfIDPqDj.png",
-    "/assets/hero-banner-ClGh-52a.jpg",
-    "/assets/archivo-latin-DY7AcnAa.woff2",
-    "/assets/archivo-italic-latin-BuvkOFDm.woff2",
-    "/assets/yellowtail-latin-BfFX3xIh.woff2",
 };
 
 // Fails when a page file of the table is missing from the executable.

@@ -3,12 +3,13 @@
 
 #include <string>
 
+#include "build_info/version.hpp"
 #include "common/error.hpp"
 
 namespace launcher {
 
 inline constexpr const char* app_identifier = "app.sorvane.launcher";
-inline constexpr const char* app_version = "0.3.0-pre";
+inline constexpr const char* app_version = build_info::app_version;
 // The removable user-data root that a portable install prefers when it exists (written as the literal).
 inline constexpr const char* portable_user_data_root = "F:/UserData";
 

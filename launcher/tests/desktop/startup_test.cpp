@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,15 @@ TEST(LauncherStartup, AFileNamedWebviewInTheDataFolderEndsStartUpWithoutAWindow)
     while (!report_start.empty() && report_start.back() == '\n') report_start.pop_back();
     EXPECT_NE(r->err.find(report_start), std::string::npos) << r->err;
     EXPECT_EQ(r->err.find("page file /index.html"), std::string::npos) << r->err;
+}
+
+// The marker is written as a literal here on purpose: the build derives it from the project version, and
+// its bytes must not change with that derivation.
+TEST(LauncherStartup, TheExecutableCarriesTheBuildMarker) {
+    std::ifstream in(SORVANE_LAUNCHER_EXE, std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find(std::string("SORVANE-BUILD-ID:0.3.0-20261215;\0", 33)), std::string::npos);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The launcher program's entry: the build marker, the application description built on its own thread,
 // then the desktop application with the launcher's setup step, dispatcher and window events.
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 
+#include "build_info/version.hpp"
 #include "desktop/app_description.hpp"
 #include "desktop/desktop_shell.hpp"
 #include "main/launcher_app.hpp"
@@ -13,7 +15,7 @@
 namespace {
 
 // Kept in the executable; nothing reads it.
-[[gnu::used]] const char kBuildMarker[] = "SORVANE-BUILD-ID:0.3.0-20261215;";
+[[gnu::used]] constexpr auto kBuildMarker = std::to_array(build_info::build_marker);
 
 constexpr std::size_t kDescriptionStack = 8u * 1024u * 1024u;
 
@@ -21,7 +23,7 @@ constexpr std::size_t kDescriptionStack = 8u * 1024u * 1024u;
 
 int main() {
     // Keep the marker referenced so no build step drops it.
-    const char* volatile marker = kBuildMarker;
+    const char* volatile marker = kBuildMarker.data();
     (void)marker;
 
     std::optional<common::Result<desktop::AppDescription>> built;
