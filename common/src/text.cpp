@@ -2,8 +2,6 @@
 
 namespace common {
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
 std::string ascii_lower(std::string_view s) {
     std::string out(s);
     for (auto& c : out) c = ascii_lower(c);

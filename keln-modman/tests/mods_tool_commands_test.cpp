@@ -240,6 +240,44 @@ TEST(ModsToolCommands, Order) {
     });
 }
 
+// A file name that no line of load-order.txt can hold (a comment, trimmed, split, or not valid UTF-8) is
+// listed after the listed mods and never written: a rewrite leaves no stale line behind, however often.
+TEST(ModsToolCommands, OrderLeavesOutNamesThatCannotBeLines) {
+    testing_support::TempDir dir;
+    for (const char* name : {"m/#x.dll", "m/ y.dll", "m/z .dll", "m/c\nd.dll", "m/\xff.dll", "m/a.dll", "m/b.dll"})
+        dir.write(name, "1");
+    for (int round = 1; round <= 2; ++round) {
+        auto run = run_tool({"--dir", "m", "order", "b.dll", "1"}, dir.path());
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(dir.read("m/load-order.txt"), kDefaultHeader + "b.dll\r\na.dll\r\nz .dll\r\n") << "round " << round;
+        const std::string row = "  enabled   dll            1  ";
+        EXPECT_EQ(run.out, "Mods folder: m\n" + kHeader + "  1" + row + "b.dll\n" + "  2" + row + "a.dll\n" + "  3" +
+                               row + "z .dll\n" + "  4" + row + " y.dll\n" + "  5" + row + "#x.dll\n" + "  6" + row +
+                               "c\nd.dll\n" + "  7" + row + "\uFFFD.dll\n")
+            << "round " << round;
+    }
+}
+
+// Names are matched against the files' own names: a name that equals a file's only once invalid bytes are
+// shown as U+FFFD is not that file's name.
+TEST(ModsToolCommands, NamesThatAreNotValidTextMatchOnlyThemselves) {
+    run_cases({
+        {"another unreadable name is not this one", {{"m/\xff.dll", "f"}}, {"--dir", "m", "disable", "\xfe.dll"}, 1, "",
+         "Error: there is no mod named \uFFFD.dll\n", {"m/", "m/\xff.dll=f"}},
+        {"the name as typed, byte for byte", {{"m/\xff.dll", "f"}, {"m/\xfe.dll", "e"}},
+         {"--dir", "m", "disable", "\xFF.DLL"}, 0, "\uFFFD.DLL is disabled.\n", "",
+         {"m/", "m/disabled/", "m/disabled/\xff.dll=f", "m/\xfe.dll=e"}},
+        {"U+FFFD as shown does not stand for the file", {{"m/\xff.dll", "f"}}, {"--dir", "m", "remove", "\uFFFD.dll"},
+         1, "", "Error: there is no mod named \uFFFD.dll\n", {"m/", "m/\xff.dll=f"}},
+        {"nor for one of several", {{"m/\xff.dll", "f"}, {"m/\xfe.dll", "e"}}, {"--dir", "m", "enable", "\uFFFD.dll"},
+         1, "", "Error: \uFFFD.dll could be any of 2 files whose names are not valid text; rename them\n",
+         {"m/", "m/\xfe.dll=e", "m/\xff.dll=f"}},
+        {"a file really named with U+FFFD is found", {{"m/\xff.dll", "f"}, {"m/\uFFFD.dll", "r"}},
+         {"--dir", "m", "disable", "\uFFFD.dll"}, 0, "\uFFFD.dll is disabled.\n", "",
+         {"m/", "m/disabled/", "m/disabled/\uFFFD.dll=r", "m/\xff.dll=f"}},
+    });
+}
+
 TEST(ModsToolCommands, OffAndOn) {
     run_cases({
         {"off creates the folder and writes the 100 bytes", {}, {"--dir", "m/deep", "off"}, 0, "All mods are off.\n",

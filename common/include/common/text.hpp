@@ -8,7 +8,8 @@
 
 namespace common {
 
-char ascii_lower(char c);
+// Inline: the name matching of the mod library calls it for every character it compares.
+inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 std::string ascii_lower(std::string_view s);
 std::string ascii_upper(std::string_view s);
 bool iequals_ascii(std::string_view a, std::string_view b);

@@ -1,5 +1,7 @@
 #include "lib/load_order.hpp"
 
+#include <unordered_set>
+
 #include "common/text.hpp"
 #include "lib/folder_layout.hpp"
 #include "lib/mod_names.hpp"
@@ -35,12 +37,10 @@ ModResult<std::string> read_load_order_text(const std::string& mods_dir) {
 
 std::vector<std::string> parse_load_order(std::string_view text) {
     std::vector<std::string> names;
+    std::unordered_set<std::string> seen;  // lower-cased names
     for (auto line : trimmed_lines(text)) {
         if (line.empty() || line.starts_with('#')) continue;
-        bool seen = false;
-        for (const auto& earlier : names)
-            if (names_match(earlier, line)) seen = true;
-        if (!seen) names.emplace_back(line);
+        if (seen.insert(common::ascii_lower(line)).second) names.emplace_back(line);
     }
     return names;
 }
@@ -56,7 +56,10 @@ std::string compose_load_order(std::string_view previous_text, const std::vector
     for (auto line : trimmed_lines(previous_text))
         if (line.starts_with('#')) lines.push_back(line);
     if (lines.empty()) lines.push_back(kLoadOrderHeader);
-    for (const auto& name : names) lines.push_back(name);
+    // A name that would not read back as itself (a comment, a trimmed or split line) is left out: its file
+    // stays unlisted, where it was, instead of leaving a stale line behind with every rewrite.
+    for (const auto& name : names)
+        if (reads_back_as_load_order_line(name)) lines.push_back(name);
     std::string out;
     for (auto line : lines) {
         out += line;

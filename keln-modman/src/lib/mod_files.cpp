@@ -29,9 +29,13 @@ ModResult<std::vector<std::string>> list_mod_files(const std::string& folder) {
 ModResult<std::optional<std::string>> find_mod(const std::string& folder, std::string_view name) {
     auto mods = list_mod_files(folder);
     if (!mods) return std::unexpected(mods.error());
-    for (auto& path : *mods)
-        if (names_match(mod_name_of(path), name)) return std::optional<std::string>(std::move(path));
-    return std::optional<std::string>{};
+    std::vector<std::string> names;
+    names.reserve(mods->size());
+    for (const auto& path : *mods) names.push_back(platform::file_name(path));
+    auto match = match_mod_name(names, name);
+    if (!match) return std::unexpected(match.error());
+    if (!*match) return std::optional<std::string>{};
+    return std::optional<std::string>(std::move((*mods)[**match]));
 }
 
 }  // namespace modman

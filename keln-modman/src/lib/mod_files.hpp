@@ -18,7 +18,7 @@ std::string mod_name_of(const std::string& path);
 // A missing folder has no mods.
 ModResult<std::vector<std::string>> list_mod_files(const std::string& folder);
 
-// The first listed mod whose file name matches the name without regard to ASCII case, or none.
+// The listed mod that the name picks (match_mod_name), or none.
 ModResult<std::optional<std::string>> find_mod(const std::string& folder, std::string_view name);
 
 }  // namespace modman

@@ -2,23 +2,19 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 
+#include "common/text.hpp"
 #include "lib/folder_layout.hpp"
 #include "lib/load_order.hpp"
 #include "lib/mod_files.hpp"
 #include "lib/mod_names.hpp"
 #include "platform/fs.hpp"
+#include "platform/path.hpp"
 
 namespace modman {
 
 namespace {
-
-std::size_t order_index(const std::string& path, const std::vector<std::string>& order) {
-    auto name = mod_name_of(path);
-    for (std::size_t i = 0; i < order.size(); ++i)
-        if (names_match(order[i], name)) return i;
-    return std::numeric_limits<std::size_t>::max();
-}
 
 ModRecord record_of(const std::string& path, std::optional<std::uint64_t> position) {
     ModRecord record;
@@ -35,10 +31,21 @@ ModRecord record_of(const std::string& path, std::optional<std::uint64_t> positi
 }  // namespace
 
 void sort_in_list_order(std::vector<std::string>& enabled_paths, const std::vector<std::string>& order) {
+    // The place of each lower-cased load-order name (the reader has dropped later duplicates).
+    std::unordered_map<std::string, std::size_t> place;
+    place.reserve(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) place.emplace(common::ascii_lower(order[i]), i);
+    constexpr auto unlisted = std::numeric_limits<std::size_t>::max();
+
     std::sort(enabled_paths.begin(), enabled_paths.end());
     std::vector<std::pair<std::size_t, std::string>> keyed;
-    for (auto& path : enabled_paths) keyed.emplace_back(order_index(path, order), std::move(path));
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    keyed.reserve(enabled_paths.size());
+    for (auto& path : enabled_paths) {
+        // A file's own name: one that is not valid UTF-8 never equals a line of the text file.
+        auto found = place.find(common::ascii_lower(platform::file_name(path)));
+        keyed.emplace_back(found == place.end() ? unlisted : found->second, std::move(path));
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     for (std::size_t i = 0; i < keyed.size(); ++i) enabled_paths[i] = std::move(keyed[i].second);
 }
 

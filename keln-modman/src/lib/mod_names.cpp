@@ -46,10 +46,30 @@ bool is_asi_name(std::string_view file_name) { return common::iequals_ascii(exte
 
 bool names_match(std::string_view a, std::string_view b) { return common::iequals_ascii(a, b); }
 
+ModResult<std::optional<std::size_t>> match_mod_name(const std::vector<std::string>& file_names,
+                                                     std::string_view name) {
+    for (std::size_t i = 0; i < file_names.size(); ++i)
+        if (names_match(file_names[i], name)) return std::optional<std::size_t>(i);
+    const auto shown = common::utf8_lossy(name);
+    std::size_t alike = 0;
+    for (const auto& file_name : file_names)
+        if (!common::is_valid_utf8(file_name) && names_match(common::utf8_lossy(file_name), shown)) ++alike;
+    if (alike > 1)
+        return mod_fail(ModErrorKind::InvalidInput,
+                        fmt::format("{} could be any of {} files whose names are not valid text; rename them", shown,
+                                    alike));
+    return std::optional<std::size_t>{};
+}
+
+bool reads_back_as_load_order_line(std::string_view name) {
+    return !name.empty() && common::is_valid_utf8(name) && name.find_first_of("\r\n") == std::string_view::npos &&
+           !name.starts_with('#') && common::trim_unicode(name) == name;
+}
+
 ModResult<> validate_mod_name(std::string_view name) {
     auto refuse = [&] {
-        return mod_fail(ModErrorKind::InvalidInput,
-                        fmt::format("{} is not a mod file name (a .dll or .asi file, without folders)", name));
+        return mod_fail(ModErrorKind::InvalidInput, fmt::format("{} is not a mod file name (a .dll or .asi file, without folders)",
+                                                                common::utf8_lossy(name)));
     };
     if (name.find_first_of("/\\:") != std::string_view::npos) return refuse();
     if (platform::file_name(name) != name) return refuse();

@@ -2,7 +2,9 @@
 // Mod file names: which names are mods, which names a user may give, and how names are matched.
 
 #include <string>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "lib/mod_error.hpp"
 
@@ -15,6 +17,17 @@ bool has_mod_extension(std::string_view file_name);
 bool is_asi_name(std::string_view file_name);
 // Names given by a user match file names without regard to ASCII case; every other character exactly.
 bool names_match(std::string_view a, std::string_view b);
+
+// The file name (as on disk) that a name given by a user picks: the first equal to it without regard to ASCII
+// case. A name equal to a file's name only once invalid UTF-8 is shown as U+FFFD is not that file's name and
+// picks nothing, so one unreadable name never stands for another; when it is so equal to several files it is
+// refused as ambiguous (InvalidInput), since the user cannot tell them apart either.
+ModResult<std::optional<std::size_t>> match_mod_name(const std::vector<std::string>& file_names,
+                                                     std::string_view name);
+
+// True when a name written as a line of load-order.txt reads back as exactly that name: valid UTF-8, not
+// empty, no CR or LF, no leading '#', no white space at either end.
+bool reads_back_as_load_order_line(std::string_view name);
 
 // Refuses (kind InvalidInput) a name with a folder separator or ':', a name that is not a single path
 // component, a name that is not a .dll or .asi, and a reserved device name.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include <fmt/format.h>
@@ -49,7 +50,7 @@ ModResult<Copies> find_copies(const std::string& mods_dir, std::string_view name
 }
 
 ModError no_mod_named(std::string_view name) {
-    return ModError{ModErrorKind::NotFound, fmt::format("there is no mod named {}", name)};
+    return ModError{ModErrorKind::NotFound, fmt::format("there is no mod named {}", common::utf8_lossy(name))};
 }
 
 // Copies the source's bytes into the open temporary file and closes it.
@@ -157,7 +158,8 @@ ModResult<> set_mod_file_enabled(const std::string& mods_dir, std::string_view n
 
     auto both = [&] {
         return mod_fail(ModErrorKind::AlreadyExists,
-                        fmt::format("{} is both enabled and disabled; remove it, then add the copy you want", name));
+                        fmt::format("{} is both enabled and disabled; remove it, then add the copy you want",
+                                    common::utf8_lossy(name)));
     };
     if (*from && *to) return both();
     if (!*from && *to) return {};
@@ -184,38 +186,44 @@ ModResult<> set_load_position(const std::string& mods_dir, std::string_view name
     auto enabled = list_mod_files(mods_dir);
     if (!enabled) return std::unexpected(enabled.error());
     sort_in_list_order(*enabled, old_order);
+    // The files' own names, as on disk.
     std::vector<std::string> current;
-    for (const auto& path : *enabled) current.push_back(mod_name_of(path));
+    current.reserve(enabled->size());
+    for (const auto& path : *enabled) current.push_back(platform::file_name(path));
 
-    auto find_in_current = [&](std::string_view wanted) -> std::optional<std::size_t> {
-        for (std::size_t i = 0; i < current.size(); ++i)
-            if (names_match(current[i], wanted)) return i;
-        return std::nullopt;
-    };
-    auto index = find_in_current(name);
-    if (!index) return mod_fail(ModErrorKind::NotFound, fmt::format("{} is not an enabled mod", name));
-    std::string moved = current[*index];
-    current.erase(current.begin() + static_cast<std::ptrdiff_t>(*index));
-    // Read back, such a line would be taken as a comment, trimmed, or split into several lines.
-    if (moved.starts_with('#') || common::trim_unicode(moved) != moved ||
-        moved.find_first_of("\r\n") != std::string::npos)
+    auto index = match_mod_name(current, name);
+    if (!index) return std::unexpected(index.error());
+    if (!*index)
+        return mod_fail(ModErrorKind::NotFound, fmt::format("{} is not an enabled mod", common::utf8_lossy(name)));
+    std::string moved = current[**index];
+    // Read back, such a line would be taken as a comment, trimmed, split into several lines or changed.
+    if (!reads_back_as_load_order_line(moved))
         return mod_fail(ModErrorKind::InvalidInput,
-                        fmt::format("{}: a name starting with # or a space cannot be listed; rename it", moved));
+                        fmt::format("{}: a name starting with # or a space cannot be listed; rename it",
+                                    common::utf8_lossy(moved)));
+    current.erase(current.begin() + static_cast<std::ptrdiff_t>(**index));
     auto at = std::min<std::uint64_t>(current.size(), position - 1);
     current.insert(current.begin() + static_cast<std::ptrdiff_t>(at), moved);
 
-    // Stale names (in the file, matching no enabled mod) stay right after the name they followed.
-    std::optional<std::size_t> cursor;
+    // Stale names (in the file, matching no enabled mod) stay right after the name they followed in the old
+    // order, or first when no name came before them; a run of them keeps its order.
+    std::unordered_map<std::string, std::size_t> index_of;  // lower-cased name -> first place in current
+    for (std::size_t i = 0; i < current.size(); ++i) index_of.emplace(common::ascii_lower(current[i]), i);
+    std::vector<std::string> first;
+    std::vector<std::vector<std::string>> after(current.size());
+    std::optional<std::size_t> anchor;
     for (const auto& old_name : old_order) {
-        if (auto found = find_in_current(old_name)) {
-            cursor = *found;
-            continue;
-        }
-        std::size_t insert_at = cursor ? *cursor + 1 : 0;
-        current.insert(current.begin() + static_cast<std::ptrdiff_t>(insert_at), old_name);
-        cursor = insert_at;
+        if (auto found = index_of.find(common::ascii_lower(old_name)); found != index_of.end())
+            anchor = found->second;
+        else
+            (anchor ? after[*anchor] : first).push_back(old_name);
     }
-    return write_load_order(mods_dir, *text, current);
+    std::vector<std::string> names = std::move(first);
+    for (std::size_t i = 0; i < current.size(); ++i) {
+        names.push_back(std::move(current[i]));
+        for (auto& stale : after[i]) names.push_back(std::move(stale));
+    }
+    return write_load_order(mods_dir, *text, names);
 }
 
 ModResult<> move_to_removed(const std::string& mods_dir, const std::string& file) {

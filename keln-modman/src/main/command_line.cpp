@@ -78,9 +78,10 @@ ParsedCommandLine parse_command_line(std::vector<std::string> args, const std::o
         case Command::add: request.file = args[1]; break;
         case Command::enable:
         case Command::disable:
-        case Command::remove: request.name = common::utf8_lossy(args[1]); break;
+        // The name as typed, byte for byte: it is matched against the files' own names.
+        case Command::remove: request.name = args[1]; break;
         case Command::order: {
-            request.name = common::utf8_lossy(args[1]);
+            request.name = args[1];
             auto position = parse_position(common::utf8_lossy(args[2]));
             if (!position) return usage("the position is a number, 1 for first");
             request.position = *position;

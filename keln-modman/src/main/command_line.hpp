@@ -17,7 +17,7 @@ struct ToolRequest {
     std::string folder;    // the mods folder as given or defaulted, unchanged
     Command command = Command::list;
     std::string word;      // the command word as typed
-    std::string name;      // enable, disable, remove, order: the mod name as text (U+FFFD for invalid bytes)
+    std::string name;      // enable, disable, remove, order: the mod name as typed, byte for byte
     std::string file;      // add: the file as given
     std::uint64_t position = 0;  // order
     bool overwrite = false;

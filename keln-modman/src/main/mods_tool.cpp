@@ -29,7 +29,7 @@ ModResult<std::string> carry_out(const ToolRequest& request, bool env_off) {
         case Command::disable: {
             auto r = modman::set_mod_file_enabled(folder, request.name, request.command == Command::enable);
             if (!r) return std::unexpected(r.error());
-            return fmt::format("{} is {}d.\n", request.name, request.word);
+            return fmt::format("{} is {}d.\n", common::utf8_lossy(request.name), request.word);
         }
         case Command::add: {
             auto r = modman::add_mod_file(folder, request.file, request.overwrite);
@@ -44,7 +44,7 @@ ModResult<std::string> carry_out(const ToolRequest& request, bool env_off) {
         case Command::remove: {
             auto r = modman::remove_mod_file(folder, request.name);
             if (!r) return std::unexpected(r.error());
-            return fmt::format("Moved {} to {}.\n", request.name, "removed");
+            return fmt::format("Moved {} to {}.\n", common::utf8_lossy(request.name), "removed");
         }
         case Command::order: {
             auto r = modman::set_load_position(folder, request.name, request.position);
