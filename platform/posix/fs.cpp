@@ -153,6 +153,46 @@ struct WriteFile::Native {
     }
 };
 
+Result<> copy_file_replace(const std::string& from, const std::string& to) {
+    // Opened without waiting, so a pipe never blocks the copy before it is refused.
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0) return std::unexpected(last_error());
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } close_in{in};
+    struct stat st;
+    if (::fstat(in, &st) != 0) return std::unexpected(last_error());
+    if (S_ISDIR(st.st_mode)) return std::unexpected(error_of(EISDIR));
+    if (!S_ISREG(st.st_mode)) return common::fail("Not a regular file");
+    ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
+
+    auto folder = parent(to);
+    auto temp = create_temp_file(folder && !folder->empty() ? *folder : std::string("."), ".tmp");
+    if (!temp) return std::unexpected(temp.error());
+    auto discard = [&](common::Error e) -> Result<> {
+        (void)temp->file.close();
+        ::unlink(temp->path.c_str());
+        return std::unexpected(std::move(e));
+    };
+
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return discard(last_error());
+        }
+        if (n == 0) break;
+        if (auto w = temp->file.write_all(std::string_view(buf, static_cast<size_t>(n))); !w) return discard(w.error());
+    }
+    if (auto c = temp->file.close(); !c) return discard(c.error());
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (::utimensat(AT_FDCWD, temp->path.c_str(), times, 0) != 0) return discard(last_error());
+    if (::rename(temp->path.c_str(), to.c_str()) != 0) return discard(last_error());
+    return {};
+}
+
 WriteFile::WriteFile() = default;
 WriteFile::WriteFile(WriteFile&&) noexcept = default;
 WriteFile& WriteFile::operator=(WriteFile&&) noexcept = default;

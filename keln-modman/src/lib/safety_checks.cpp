@@ -1,7 +1,5 @@
 #include "lib/safety_checks.hpp"
 
-#include <vector>
-
 #include <fmt/format.h>
 
 #include "common/text.hpp"
@@ -11,33 +9,6 @@
 #include "platform/path.hpp"
 
 namespace modman {
-
-namespace {
-
-// The canonical path of an absolute path. A part that does not exist is put aside and its parent tried,
-// upwards, and the parts put aside are joined back onto the first ancestor that resolves; when nothing
-// resolves the path stays as it is.
-ModResult<std::string> resolve_upwards(const std::string& absolute) {
-    std::vector<std::string> aside;
-    std::string current = absolute;
-    for (;;) {
-        auto canonical = platform::canonical(current);
-        if (canonical) {
-            std::string out = *canonical;
-            for (auto it = aside.rbegin(); it != aside.rend(); ++it) out = platform::join(out, *it);
-            return out;
-        }
-        auto error = from_os_error(canonical.error());
-        if (error.kind != ModErrorKind::NotFound) return std::unexpected(error);
-        auto name = platform::file_name(current);
-        auto up = platform::parent(current);
-        if (name.empty() || !up || up->empty()) return absolute;
-        aside.push_back(name);
-        current = *up;
-    }
-}
-
-}  // namespace
 
 std::optional<std::string> find_game_folder(const std::string& path) {
     if (path.empty()) return std::nullopt;
@@ -56,8 +27,8 @@ ModResult<> check_mods_folder(const std::string& mods_dir) {
     for (const auto& checked : {mods_dir, disabled_folder(mods_dir), removed_folder(mods_dir)}) {
         auto absolute = platform::absolute_path(checked);
         if (!absolute) return os_fail(absolute.error());
-        auto resolved = resolve_upwards(*absolute);
-        if (!resolved) return std::unexpected(resolved.error());
+        auto resolved = platform::resolve_existing_part(*absolute);
+        if (!resolved) return os_fail(resolved.error());
         auto game = find_game_folder(checked);
         if (!game) game = find_game_folder(*resolved);
         if (game) {

@@ -25,4 +25,10 @@ common::Result<std::string> current_dir();
 common::Result<std::string> roaming_app_data();
 common::Result<std::string> local_app_data();
 
+// The folders that the Windows variables LOCALAPPDATA and APPDATA name, where the runtime and the older
+// launcher keep their data. Read from the variables of those names on every system (here too, so that a
+// run through a compatibility layer, and the tests, can point them anywhere); none when not set or empty.
+std::optional<std::string> windows_local_app_data();
+std::optional<std::string> windows_roaming_app_data();
+
 }  // namespace platform

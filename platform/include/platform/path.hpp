@@ -27,4 +27,10 @@ std::optional<std::string> extension(std::string_view path);
 // The file name without that extension.
 std::string file_stem(std::string_view path);
 
+// Paths compared as text, component by component and exactly: repeated and trailing separators and "."
+// components make no difference; nothing is resolved (compare canonical forms for that).
+bool same_components(std::string_view a, std::string_view b);
+// `path` is `ancestor` itself or lies below it, by the same comparison.
+bool is_same_or_below(std::string_view ancestor, std::string_view path);
+
 }  // namespace platform
