@@ -12,6 +12,7 @@
 #include "main/hardware_info.hpp"
 #include "main/launcher_commands.hpp"
 #include "mods/mod_commands.hpp"
+#include "saves/saves_commands.hpp"
 #include "settings/config.hpp"
 
 namespace launcher {
@@ -130,7 +131,42 @@ const std::unordered_map<std::string_view, Command>& command_table() {
               TRY_ARG(name, in.args.string("name"));
               return open_link(*name);
           }}},
-        // The mod commands: no lock; the mod library orders its own changes.
+        // Saves and the older launcher's profile; the two imports hold file_lock.
+        {"find_saves",
+         {false,
+          [](const Invocation& in) -> Result<Value> {
+              TRY_ARG(data_dir, in.args.string("dataDir"));
+              TRY_ARG(extra, in.args.optional_string("extra"));
+              return saves::find_saves_command(*data_dir, *extra);
+          }}},
+        {"import_saves",
+         {false,
+          [](const Invocation& in) -> Result<Value> {
+              TRY_ARG(source, in.args.string("source"));
+              TRY_ARG(data_dir, in.args.string("dataDir"));
+              return with_file_lock(*in.state, [&] { return saves::import_saves_command(*source, *data_dir); });
+          }}},
+        {"inspect_dravik_profile",
+         {false,
+          [](const Invocation& in) -> Result<Value> {
+              TRY_ARG(data_dir, in.args.string("dataDir"));
+              TRY_ARG(custom_dir, in.args.optional_string("customDir"));
+              return saves::inspect_dravik_profile_command(in.state->data_dir, *data_dir, *custom_dir);
+          }}},
+        {"import_from_dravik",
+         {false,
+          [](const Invocation& in) -> Result<Value> {
+              settings::Config config;
+              TRY_ARG(read, config_arg(in.args, config));
+              TRY_ARG(source_dir, in.args.string("sourceDir"));
+              TRY_ARG(node, in.args.node("options"));
+              auto options = saves::dravik_import_options_arg(**node);
+              if (!options) return std::unexpected(in.args.invalid("options", options.error()));
+              return with_file_lock(*in.state, [&] {
+                  return saves::import_from_dravik_command(in.state->data_dir, config, *source_dir, *options);
+              });
+          }}},
+        // The mod commands take no lock of the launcher.
         {"list_mods",
          {false,
           [](const Invocation& in) -> Result<Value> {

@@ -9,7 +9,7 @@
 #include "lib/folder_lock.hpp"
 #include "platform/fs.hpp"
 
-namespace mods_tests {
+namespace testing_support {
 
 // One line per entry below `root`, sorted: "dir/" for a folder, "link -> target" for a link (not
 // followed), "file=content" for a file. The folder lock that every change leaves in the mods folder is
@@ -37,4 +37,4 @@ inline std::vector<std::string> folder_tree(const std::string& root) {
     return out;
 }
 
-}  // namespace mods_tests
+}  // namespace testing_support

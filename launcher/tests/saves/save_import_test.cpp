@@ -1,0 +1,117 @@
+#include "saves/save_import.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "testing/folder_tree.hpp"
+#include "platform/fs.hpp"
+#include "testing/temp_dir.hpp"
+
+namespace {
+
+using testing_support::TempDir;
+namespace fs = std::filesystem;
+using testing_support::folder_tree;
+
+constexpr std::int64_t kNow = 1'750'000'000;
+
+std::string error_text(const common::Result<std::string>& r) { return r ? "<ok: " + *r + ">" : r.error().text(); }
+
+TEST(ImportSaves, IntoAFolderWithoutSavesCopiesEveryFileWithoutANote) {
+    TempDir dir;
+    dir.write("src/7952987A/saves/u/s/SARC0001", "one");
+    dir.write("src/7952987A/saves/u/s/notes.txt", "every file counts");
+    dir.write("src/7952987A/saves/top", "t");
+    auto reply = saves::import_saves(dir.at("src"), dir.at("dst"), kNow);
+    EXPECT_EQ(error_text(reply), "<ok: Imported 3 save files.>");
+    EXPECT_EQ(folder_tree(dir.at("dst/7952987A/saves")), folder_tree(dir.at("src/7952987A/saves")));
+    EXPECT_EQ(folder_tree(dir.at("dst/7952987A")).size(), folder_tree(dir.at("src/7952987A")).size())
+        << "no backup and no temporary folder beside the saves";
+}
+
+TEST(ImportSaves, PreviousSavesGoToABackupAndTwoImportsInOneSecondGetACounter) {
+    TempDir dir;
+    dir.write("src/7952987A/saves/u/s/SARC0001", "imported");
+    dir.write("dst/7952987A/saves/u/s/SARC0001", "mine");
+    const auto before = folder_tree(dir.at("dst/7952987A/saves"));
+
+    auto first = saves::import_saves(dir.at("src"), dir.at("dst"), kNow);
+    const std::string backup = dir.at("dst/7952987A/saves-backup-1750000000");
+    EXPECT_EQ(error_text(first),
+              "<ok: Imported 1 save files. Your previous SORVANE saves were kept in " + backup + ".>");
+    EXPECT_EQ(folder_tree(backup), before);
+    EXPECT_EQ(dir.read("dst/7952987A/saves/u/s/SARC0001"), "imported");
+
+    auto second = saves::import_saves(dir.at("src"), dir.at("dst"), kNow);
+    EXPECT_EQ(error_text(second), "<ok: Imported 1 save files. Your previous SORVANE saves were kept in " + backup +
+                                      "-1.>");
+    EXPECT_EQ(folder_tree(backup), before) << "the first backup is never replaced";
+    EXPECT_EQ(dir.read("dst/7952987A/saves-backup-1750000000-1/u/s/SARC0001"), "imported");
+
+    EXPECT_EQ(saves::saves_backup_name(-3, 0), "saves-backup-0");
+    EXPECT_EQ(saves::saves_backup_name(12, 2), "saves-backup-12-2");
+}
+
+TEST(ImportSaves, RefusesFoldersThatAreOneAnother) {
+    TempDir dir;
+    dir.write("data/7952987A/saves/u/s/SARC0001", "mine");
+    dir.write("data/7952987A/saves/old/7952987A/saves/u/s/SARC0002", "nested");
+    fs::create_directory_symlink(dir.at("data"), dir.at("alias"));
+    const auto before = folder_tree(dir.path());
+    struct Case {
+        std::string source, data_dir;
+    } cases[] = {
+        {dir.at("data"), dir.at("data")},               // the folder itself
+        {dir.at("alias"), dir.at("data")},              // the same folder through a link
+        {dir.at("data/"), dir.at("data/.")},            // written another way
+        {dir.at("data/7952987A/saves/old"), dir.at("data")},  // its saves lie inside the target
+        {dir.at("data"), dir.at("data/7952987A/saves/new")},  // the target lies inside its saves
+    };
+    for (const auto& c : cases) {
+        auto reply = saves::import_saves(c.source, c.data_dir, kNow);
+        EXPECT_EQ(error_text(reply), "The saves of " + c.source + " cannot be imported into " + c.data_dir +
+                                         ": the two saves folders are the same, or one lies inside the other");
+    }
+    EXPECT_EQ(folder_tree(dir.path()), before);
+}
+
+TEST(ImportSaves, NoSavesInTheSourceChangesNothing) {
+    TempDir dir;
+    dir.write("src/7952987A/saves", "a file, not a folder");
+    dir.write("dst/7952987A/saves/u/s/SARC0001", "mine");
+    const auto before = folder_tree(dir.path());
+    for (std::string source : {dir.at("src"), dir.at("missing")})
+        EXPECT_EQ(error_text(saves::import_saves(source, dir.at("dst"), kNow)), "No saves in " + source);
+    EXPECT_EQ(folder_tree(dir.path()), before);
+}
+
+TEST(ImportSaves, AFailedCopyLeavesTheOldSavesInPlace) {
+    TempDir dir;
+    dir.write("src/7952987A/saves/u/s/SARC0001", "imported");
+    fs::create_directory_symlink(dir.mkdir("elsewhere"), dir.at("src/7952987A/saves/u/s/link"));
+    dir.write("dst/7952987A/saves/u/s/SARC0001", "mine");
+    const auto before = folder_tree(dir.at("dst"));
+    auto reply = saves::import_saves(dir.at("src"), dir.at("dst"), kNow);
+    ASSERT_FALSE(reply);
+    EXPECT_EQ(reply.error().outermost(), "Copying the saves");
+    EXPECT_EQ(reply.error().root(), "Is a directory (os error 21)");
+    EXPECT_EQ(folder_tree(dir.at("dst")), before) << "no backup, no partial copy, no temporary folder";
+}
+
+TEST(ImportSaves, ATargetThatCannotBeExaminedIsAnError) {
+    // A target whose path is too long to look at (its folder is not): taking it as absent would put the
+    // copy in the place of saves that may be there.
+    TempDir dir;
+    dir.write("src/7952987A/saves/u/s/SARC0001", "imported");
+    std::string data = dir.path();
+    while (data.size() + std::string("/7952987A").size() < 4090) data += "/" + std::string(200, 'd');
+    data.resize(4095 - std::string("/7952987A").size());
+    ASSERT_TRUE(platform::create_folders(data + "/7952987A")) << "the game folder itself is reachable";
+    auto reply = saves::import_saves(dir.at("src"), data, kNow);
+    ASSERT_FALSE(reply);
+    EXPECT_EQ(reply.error().outermost(), "Examining " + data + "/7952987A/saves");
+    EXPECT_EQ(reply.error().root(), "File name too long (os error 36)");
+}
+
+}  // namespace
