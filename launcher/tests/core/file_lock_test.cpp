@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "main/dispatcher.hpp"
 #include "testing/temp_dir.hpp"
@@ -41,6 +44,34 @@ TEST(FileLock, ABrokenLockStillLetsItsCommandsRun) {
     EXPECT_EQ(replies, 1);
     ASSERT_TRUE(reply) << reply.error().text();
     EXPECT_EQ((*reply)["exists"], true);
+}
+
+// The two imports run only while they hold file_lock: a held lock keeps them from replying.
+TEST(FileLock, ImportsWaitForTheLock) {
+    testing_support::TempDir dir;
+    auto state = std::make_shared<launcher::Launcher>();
+    state->data_dir = dir.path();
+    NoJobsApp app;
+    const std::pair<std::string, launcher::JsonValue> commands[] = {
+        {"import_saves", {{"source", dir.at("none")}, {"dataDir", dir.at("data")}}},
+        {"import_from_dravik",
+         {{"config", launcher::JsonValue::object()}, {"sourceDir", dir.at("none")}, {"options", {true, true, true, true}}}},
+    };
+    for (const auto& [command, args] : commands) {
+        std::atomic<int> replies = 0;
+        std::thread caller;
+        {
+            auto held = state->file_lock->lock();
+            caller = std::thread([&] {
+                launcher::dispatch_command(state, app, command, args,
+                                           [&](common::Result<launcher::JsonValue>) { ++replies; });
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_EQ(replies.load(), 0) << command << " replied while the lock was held";
+        }
+        caller.join();
+        EXPECT_EQ(replies.load(), 1) << command;
+    }
 }
 
 }  // namespace
