@@ -5,14 +5,13 @@
 #include <filesystem>
 #include <functional>
 
-#include "testing/folder_tree.hpp"
+#include "folder_tree.hpp"
 #include "testing/temp_dir.hpp"
 #include "tool_runner.hpp"
 
 namespace {
 
 using namespace mods_tests;
-using testing_support::folder_tree;
 using Args = std::vector<std::string>;
 using Tree = std::vector<std::string>;
 

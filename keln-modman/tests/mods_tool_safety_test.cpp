@@ -4,15 +4,14 @@
 
 #include <filesystem>
 
+#include "folder_tree.hpp"
 #include "lib/safety_checks.hpp"
-#include "testing/folder_tree.hpp"
 #include "testing/temp_dir.hpp"
 #include "tool_runner.hpp"
 
 namespace {
 
 using namespace mods_tests;
-using testing_support::folder_tree;
 using Args = std::vector<std::string>;
 namespace fs = std::filesystem;
 

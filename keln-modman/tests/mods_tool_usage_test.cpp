@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/folder_tree.hpp"
+#include "folder_tree.hpp"
 #include "testing/temp_dir.hpp"
 #include "tool_runner.hpp"
 
 namespace {
 
 using namespace mods_tests;
-using testing_support::folder_tree;
 using Args = std::vector<std::string>;
 
 struct UsageCase {

@@ -1,8 +1,8 @@
 #include "platform/tree_copy.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/absolute_path.hpp"
@@ -46,7 +46,7 @@ TEST(CopyFileReplace, RefusesWhatIsNoFileAndLeavesNothingBehind) {
     TempDir dir;
     dir.mkdir("folder");
     dir.mkdir("out");
-    ASSERT_EQ(::mkfifo(dir.at("pipe").c_str(), 0600), 0);
+    ASSERT_EQ(std::system(("mkfifo '" + dir.at("pipe") + "'").c_str()), 0);
     struct Case {
         std::string from;
         std::string error;
