@@ -3,7 +3,7 @@
 # the compiler: every library reaches only its own headers and those of the libraries it links. This adds:
 # - a relative include ("../x.hpp") stays inside its own area (common, platform, keln-modman, launcher/src/<area>,
 #   launcher/tests/<area>);
-# - GTK, GLib and WebKitGTK headers only in launcher/src/desktop (and the desktop tests that drive it);
+# - GTK, GLib and WebKitGTK headers only in launcher/src/desktop/gtk (and the desktop tests that drive it);
 #   the portable shell includes nothing of desktop/gtk;
 # - operating-system headers only in platform/posix and platform/win32.
 if(NOT ROOT)
@@ -34,7 +34,7 @@ foreach(_file IN LISTS _files)
   endif()
   get_filename_component(_dir ${_file} DIRECTORY)
   set(_toolkit_ok FALSE)
-  if(_file MATCHES "^launcher/src/desktop/|^launcher/tests/desktop/")
+  if(_file MATCHES "^launcher/src/desktop/gtk/|^launcher/tests/desktop/")
     set(_toolkit_ok TRUE)
   endif()
   set(_os_ok FALSE)

@@ -7,7 +7,6 @@
 
 #include "common/command_args.hpp"
 #include "common/json.hpp"
-#include "desktop/permissions.hpp"
 
 namespace desktop {
 
@@ -68,11 +67,12 @@ void CommandBridge::handle_message(std::string_view text, bool from_page, Settle
     auto reply = make_reply(queue_, command, std::move(settle));
     try {
         if (is_framework_command(command)) {
-            if (!is_granted(command) || framework_ == nullptr) {
+            const auto granted = granted_framework_command(command);
+            if (!granted || framework_ == nullptr) {
                 reply(common::fail(fmt::format("{} not allowed: the window's permissions do not grant it", command)));
                 return;
             }
-            framework_->call(command, args, reply);
+            framework_->call(*granted, args, reply);
             return;
         }
         if (!dispatch_ || !dispatch_(command, std::move(args), reply)) reply(common::fail(common::command_not_found(command)));

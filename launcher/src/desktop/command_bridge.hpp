@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/error.hpp"
+#include "desktop/framework_commands.hpp"
 #include "desktop/main_thread_queue.hpp"
 #include "main/app.hpp"
 
@@ -20,19 +21,13 @@ using Settle = std::function<void(const common::Result<launcher::JsonValue>&)>;
 // The launcher's dispatcher: false when the name is not one of its commands.
 using Dispatch = std::function<bool(std::string_view command, launcher::JsonValue args, launcher::Reply reply)>;
 
-// The shell's own commands (window, web view, dialogs, clipboard); only granted names reach it.
-class FrameworkCommands {
-public:
-    virtual ~FrameworkCommands() = default;
-    virtual void call(std::string_view name, const launcher::JsonValue& args, launcher::Reply reply) = 0;
-};
-
 // A reply that reaches `settle` once through the queue: later calls are ignored, and a reply dropped
 // without a call answers with an error.
 launcher::Reply make_reply(std::shared_ptr<MainThreadQueue> queue, std::string command, Settle settle);
 
 class CommandBridge {
 public:
+    // `framework`: the shell's own commands (window, web view, dialogs, clipboard); only granted names reach it.
     CommandBridge(std::shared_ptr<MainThreadQueue> queue, Dispatch dispatch, FrameworkCommands* framework,
                   bool trace_commands);
 

@@ -1,6 +1,7 @@
 #pragma once
-// The desktop application: a GTK main loop, the window `main` with its web view showing the embedded page,
+// The desktop application: a main loop, the window `main` with its web view showing the embedded page,
 // the command bridge, events to the page, the framework commands and a worker pool for blocking jobs.
+// Built on GTK 3 and WebKitGTK in gtk/desktop_shell.cpp.
 
 #include <functional>
 #include <string>

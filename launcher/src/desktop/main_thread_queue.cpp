@@ -2,12 +2,13 @@
 
 namespace desktop {
 
-MainThreadQueue::MainThreadQueue(GMainContext* context, EventSink sink) : state_(std::make_shared<State>()) {
-    state_->context = g_main_context_ref(context);
+MainThreadQueue::MainThreadQueue(std::shared_ptr<MainThread> main_thread, EventSink sink)
+    : state_(std::make_shared<State>()) {
+    state_->main_thread = std::move(main_thread);
     state_->sink = std::move(sink);
 }
 
-// Sources already attached keep the state alive until they have run.
+// Work already posted keeps the state alive until it has run.
 MainThreadQueue::~MainThreadQueue() = default;
 
 void MainThreadQueue::post_event(std::string event, launcher::JsonValue payload) {
@@ -24,16 +25,10 @@ void MainThreadQueue::push(const std::shared_ptr<State>& state, Item item) {
     state->items.push_back(std::move(item));
     if (state->scheduled) return;
     state->scheduled = true;
-    GSource* source = g_idle_source_new();
-    g_source_set_priority(source, G_PRIORITY_DEFAULT);
-    g_source_set_callback(source, &MainThreadQueue::drain, new std::shared_ptr<State>(state),
-                          [](gpointer data) { delete static_cast<std::shared_ptr<State>*>(data); });
-    g_source_attach(source, state->context);
-    g_source_unref(source);
+    state->main_thread->post([state] { drain(state); });
 }
 
-gboolean MainThreadQueue::drain(gpointer data) {
-    auto state = *static_cast<std::shared_ptr<State>*>(data);
+void MainThreadQueue::drain(const std::shared_ptr<State>& state) {
     std::deque<Item> items;
     {
         std::lock_guard<std::mutex> lock(state->mutex);
@@ -55,7 +50,6 @@ gboolean MainThreadQueue::drain(gpointer data) {
         item.work();
     }
     flush();
-    return G_SOURCE_REMOVE;
 }
 
 }  // namespace desktop

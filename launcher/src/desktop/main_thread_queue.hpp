@@ -5,8 +5,6 @@
 //
 // Events that follow each other are handed to the event sink as one batch, before any later work runs.
 
-#include <glib.h>
-
 #include <deque>
 #include <functional>
 #include <memory>
@@ -15,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "desktop/main_thread.hpp"
 #include "main/app.hpp"
 
 namespace desktop {
@@ -28,8 +27,7 @@ using EventSink = std::function<void(std::vector<PageEvent>)>;
 
 class MainThreadQueue {
 public:
-    // `context`: the main loop's context (a reference is kept).
-    MainThreadQueue(GMainContext* context, EventSink sink);
+    MainThreadQueue(std::shared_ptr<MainThread> main_thread, EventSink sink);
     ~MainThreadQueue();
     MainThreadQueue(const MainThreadQueue&) = delete;
     MainThreadQueue& operator=(const MainThreadQueue&) = delete;
@@ -43,17 +41,14 @@ private:
         PageEvent event;
     };
     struct State {
-        GMainContext* context = nullptr;
+        std::shared_ptr<MainThread> main_thread;
         EventSink sink;
         std::mutex mutex;
         std::deque<Item> items;
         bool scheduled = false;
-        ~State() {
-            if (context) g_main_context_unref(context);
-        }
     };
     static void push(const std::shared_ptr<State>& state, Item item);
-    static gboolean drain(gpointer data);
+    static void drain(const std::shared_ptr<State>& state);
 
     std::shared_ptr<State> state_;
 };

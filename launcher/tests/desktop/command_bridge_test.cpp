@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "desktop/command_bridge.hpp"
+#include "desktop/gtk/glib_main_thread.hpp"
 #include "desktop/main_thread_queue.hpp"
 
 namespace {
@@ -25,7 +26,7 @@ class BridgeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         context_ = g_main_context_new();
-        queue_ = std::make_shared<desktop::MainThreadQueue>(context_, [this](std::vector<desktop::PageEvent> batch) {
+        queue_ = std::make_shared<desktop::MainThreadQueue>(main_thread(), [this](std::vector<desktop::PageEvent> batch) {
             batches_.push_back(std::move(batch));
         });
     }
@@ -33,6 +34,7 @@ protected:
         queue_.reset();
         g_main_context_unref(context_);
     }
+    std::shared_ptr<desktop::MainThread> main_thread() { return std::make_shared<desktop::GlibMainThread>(context_); }
     // Runs the main loop's pending work until `done` or a second has passed.
     template <class Pred>
     void run_until(Pred done) {
@@ -59,11 +61,11 @@ protected:
 
 class FakeFramework : public desktop::FrameworkCommands {
 public:
-    void call(std::string_view name, const JsonValue&, launcher::Reply reply) override {
-        calls.emplace_back(name);
+    void call(desktop::FrameworkCommand command, const JsonValue&, launcher::Reply reply) override {
+        calls.push_back(command);
         reply(JsonValue(true));
     }
-    std::vector<std::string> calls;
+    std::vector<desktop::FrameworkCommand> calls;
 };
 
 TEST_F(BridgeTest, EveryCallSettlesOnceWhateverTheHandlerDoes) {
@@ -193,7 +195,7 @@ TEST_F(BridgeTest, RefusedFrameworkCommandLeavesLauncherCommandsReachable) {
     ASSERT_FALSE(refused.last);
     EXPECT_EQ(refused.last.error().text(), "plugin:window|set_title not allowed: the window's permissions do not grant it");
     EXPECT_TRUE(granted.last);
-    EXPECT_EQ(framework.calls, std::vector<std::string>{"plugin:window|minimize"});
+    EXPECT_EQ(framework.calls, std::vector<desktop::FrameworkCommand>{desktop::FrameworkCommand::window_minimize});
     ASSERT_TRUE(launcher_cmd.last);
     EXPECT_EQ(*launcher_cmd.last, "booted");
     EXPECT_EQ(dispatched, 1);
@@ -244,7 +246,7 @@ TEST_F(BridgeTest, EventsFromOtherThreadsKeepTheirOrderAndNeverWait) {
 
 TEST_F(BridgeTest, EventsAndRepliesArriveInTheOrderTheyWereSent) {
     std::vector<std::string> seen;
-    auto queue = std::make_shared<desktop::MainThreadQueue>(context_, [&](std::vector<desktop::PageEvent> batch) {
+    auto queue = std::make_shared<desktop::MainThreadQueue>(main_thread(), [&](std::vector<desktop::PageEvent> batch) {
         for (auto& e : batch) seen.push_back(e.event);
     });
     desktop::CommandBridge bridge(queue, [&](std::string_view, JsonValue, launcher::Reply reply) {

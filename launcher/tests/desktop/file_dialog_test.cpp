@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "desktop/file_dialog.hpp"
+#include "desktop/dialog_options.hpp"
 
 namespace {
 

@@ -78,6 +78,32 @@ TEST(PageRequest, PolicyAllowsOnlyThePageItself) {
     EXPECT_EQ(csp.find('*'), std::string_view::npos);
 }
 
+TEST(PageRequest, OnlyThePageDocumentAndItsOriginCount) {
+    struct Case {
+        const char* uri;
+        bool document;  // may be shown in the window
+        bool origin;    // of the page's own origin
+    };
+    const Case cases[] = {
+        {"sorvane://app/index.html", true, true},
+        {"sorvane://app/index.html#/settings", true, true},
+        {"sorvane://app/index.html?x=1", true, true},
+        {"sorvane://app/index.html.evil", false, true},
+        {"sorvane://app/assets/index-BF5EbH_j.js", false, true},
+        {"sorvane://app/", false, true},
+        {"sorvane://app", false, false},
+        {"sorvane://app.evil/index.html", false, false},
+        {"sorvane://apps/index.html", false, false},
+        {"https://app/index.html", false, false},
+        {"", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uri);
+        EXPECT_EQ(desktop::is_page_document(c.uri), c.document);
+        EXPECT_EQ(desktop::from_page_origin(c.uri), c.origin);
+    }
+}
+
 TEST(PageRequest, ADamagedFileIsNotServed) {
     const unsigned char junk[] = {1, 2, 3, 4, 5};
     const desktop::EmbeddedFile files[] = {{"/index.html", junk, sizeof junk, 10}};

@@ -1,14 +1,13 @@
 #pragma once
-// The framework commands the page may call (see permissions.hpp): window operations, the web view's zoom,
-// the file dialogs and the clipboard, carried out on the GTK window.
+// The framework commands the page may call (framework_commands.hpp): window operations, the web view's
+// zoom, the file dialogs and the clipboard, carried out on the GTK window.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <optional>
-#include <string_view>
 
-#include "desktop/command_bridge.hpp"
+#include "desktop/framework_commands.hpp"
 
 namespace desktop {
 
@@ -32,7 +31,7 @@ public:
 class WindowCommands final : public FrameworkCommands {
 public:
     explicit WindowCommands(WindowControl& control) : control_(control) {}
-    void call(std::string_view name, const launcher::JsonValue& args, launcher::Reply reply) override;
+    void call(FrameworkCommand command, const launcher::JsonValue& args, launcher::Reply reply) override;
 
 private:
     WindowControl& control_;

@@ -1,8 +1,5 @@
 #pragma once
-// The native open-file and open-folder dialogs. The dialog runs without a nested main loop; its answer
-// is the picked path, the list of picked paths (multiple), or null when cancelled.
-
-#include <gtk/gtk.h>
+// What the page asks of an open-file or open-folder dialog.
 
 #include <string>
 #include <vector>
@@ -30,7 +27,5 @@ common::Result<DialogOptions> read_dialog_options(const launcher::JsonValue& opt
 
 // The glob that matches a file extension without regard to ASCII case ("dll" -> "*.[dD][lL][lL]").
 std::string extension_glob(const std::string& extension);
-
-void open_file_dialog(GtkWindow* parent, const DialogOptions& options, launcher::Reply reply);
 
 }  // namespace desktop

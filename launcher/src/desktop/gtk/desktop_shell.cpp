@@ -10,9 +10,10 @@
 #include "common/json.hpp"
 #include "common/worker_pool.hpp"
 #include "desktop/content_policy.hpp"
+#include "desktop/gtk/glib_main_thread.hpp"
+#include "desktop/gtk/window_commands.hpp"
 #include "desktop/main_thread_queue.hpp"
 #include "desktop/page_request.hpp"
-#include "desktop/window_commands.hpp"
 #include "platform/env.hpp"
 #include "platform/path.hpp"
 
@@ -21,16 +22,6 @@ namespace desktop {
 namespace {
 
 constexpr int kResizeBorder = 5;
-
-// A page URI that may be shown in the window: the page document itself, with any query or fragment.
-bool is_page_document(std::string_view uri) {
-    const std::string page(kPageUrl);
-    if (!uri.starts_with(page)) return false;
-    const auto rest = uri.substr(page.size());
-    return rest.empty() || rest.front() == '#' || rest.front() == '?';
-}
-
-bool from_page_origin(std::string_view uri) { return uri.starts_with(std::string(kPageOrigin) + "/"); }
 
 struct ScriptReply {
     WebKitScriptMessageReply* reply;
@@ -46,7 +37,7 @@ public:
     DesktopShell(const AppDescription& description, ShellHooks hooks)
         : description_(description), hooks_(std::move(hooks)) {
         trace_ = platform::get_env("SORVANE_TRACE_COMMANDS").value_or("") == "1";
-        queue_ = std::make_shared<MainThreadQueue>(g_main_context_default(),
+        queue_ = std::make_shared<MainThreadQueue>(std::make_shared<GlibMainThread>(g_main_context_default()),
                                                    [this](std::vector<PageEvent> batch) { deliver_events(std::move(batch)); });
         commands_ = std::make_unique<WindowCommands>(*this);
         bridge_ = std::make_unique<CommandBridge>(queue_, hooks_.dispatch, commands_.get(), trace_);
