@@ -41,6 +41,33 @@ function moveInTabList(event) {
   return true;
 }
 
+// The arrow keys inside a segmented group move to the neighbouring enabled button and choose it.
+function moveInSegmentedGroup(event) {
+  const button = event.target instanceof Element ? event.target.closest('.seg .seg-btn') : null;
+  if (!button || event.ctrlKey || event.metaKey || event.altKey) return false;
+  let step;
+  switch (event.key) {
+    case 'ArrowUp':
+    case 'ArrowLeft':
+      step = -1;
+      break;
+    case 'ArrowDown':
+    case 'ArrowRight':
+      step = 1;
+      break;
+    default:
+      return false;
+  }
+  event.preventDefault();
+  const group = [...button.closest('.seg').querySelectorAll('.seg-btn')].filter((b) => !b.disabled);
+  const next = group[group.indexOf(button) + step];
+  if (next) {
+    next.focus();
+    next.click();
+  }
+  return true;
+}
+
 export function onShortcutKey(event) {
   if (event.key === 'Escape' && state.paletteOpen) {
     runHandler(features.setPaletteOpen, false);
@@ -51,5 +78,6 @@ export function onShortcutKey(event) {
     runHandler(openSettingsSearch);
     return;
   }
-  moveInTabList(event);
+  if (moveInTabList(event)) return;
+  moveInSegmentedGroup(event);
 }

@@ -12,6 +12,7 @@ import { bootPage } from './start.js';
 import { state } from './state.js';
 import { refreshStatus } from './status.js';
 import { applyTheme } from './theme.js';
+import './views/settings.js';
 import { uiScaleControlMarkup } from './window.js';
 
 // Page tests reach what only a running page can show through this record; it exists only when the test

@@ -41,7 +41,15 @@ export const features = {
   launchOptionDescriptor: () => null, // (key) => {label, ...}
   onDisclosureToggle: noop, // (details element)
   onSettingSearch: noop, // (input element, event): the settings search box, routed by its id
+  // Panels the Settings view hosts (views/settings.js calls these; markup is '' until their module lands)
+  settingsKeybindsTab: () => '', // the content of the keybinds tab
+  settingsAppearanceSection: () => '', // game tab: the whole section "Appearance & Theme"
+  settingsPathsSection: () => '', // game tab: the whole section "Paths & Driver Profile"
+  pathRowMarkup: () => '', // (key): the row of a Paths key or of the mfgUnlocker launch option
+  afterSettingsTabRender: noop, // (tab id): after the tab's markup is in place
+  resetKeybindsTab: asyncNoop, // "Reset tab" on the keybinds tab
   // Paths and theme drawer
+  editPath: asyncNoop, // (key, value): a Paths key or mfgUnlocker
   setPaletteOpen: noop, // (open); keeps state.paletteOpen, which Escape reads
   refreshThemeIndicators: noop,
   // Key bindings
@@ -102,6 +110,9 @@ export const INPUT_ROUTE_ORDER = [
   'data-swatch-hex',
 ];
 export const inputRoutes = Object.create(null);
+// Disclosures whose open state a view remembers: the details element's id -> handler(details). Others
+// reach features.onDisclosureToggle.
+export const disclosureRoutes = Object.create(null);
 
 // Runs a handler; a failure, thrown or rejected, shows its error text.
 export function runHandler(handler, ...args) {

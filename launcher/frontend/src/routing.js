@@ -6,8 +6,8 @@ import { byId } from './dom.js';
 import { onShortcutKey } from './keyboard.js';
 import { clearNotice, showError } from './notice.js';
 import {
-  CHANGE_ROUTE_ORDER, CLICK_ROUTE_ORDER, INPUT_ROUTE_ORDER, actions, changeRoutes, clickRoutes, dispatchAction, features,
-  inputRoutes, runHandler,
+  CHANGE_ROUTE_ORDER, CLICK_ROUTE_ORDER, INPUT_ROUTE_ORDER, actions, changeRoutes, clickRoutes, disclosureRoutes,
+  dispatchAction, features, inputRoutes, runHandler,
 } from './registry.js';
 import { runIsActive, state } from './state.js';
 import { openSettingsTab, switchView } from './views.js';
@@ -75,7 +75,11 @@ export function attachRouting() {
   app.addEventListener('click', onAppClick);
   app.addEventListener('change', onAppChange);
   app.addEventListener('input', onAppInput);
-  app.addEventListener('toggle', (event) => runHandler(features.onDisclosureToggle, event.target), true);
+  app.addEventListener('toggle', (event) => {
+    const el = event.target instanceof Element ? event.target : null;
+    if (!el) return;
+    runHandler(disclosureRoutes[el.id] || features.onDisclosureToggle, el);
+  }, true);
   document.addEventListener('keydown', (event) => {
     if (onDocumentCapture(event)) return;
     onShortcutKey(event);
