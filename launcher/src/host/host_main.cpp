@@ -5,6 +5,10 @@
 // and one line per event, {"event": "<name>", "payload": <value>}, in the order they happen. Replies of
 // asynchronous commands may come out of order. At the end of input it waits for the replies still owed,
 // then exits 0. A start-up failure ends it with status 101, as the launcher's does.
+//
+// Test settings of the network, read here only (the launcher itself never reads them):
+//   SORVANE_TEST_CA_FILE     a certificate authority file that replaces the system's
+//   SORVANE_TEST_CONNECT_TO  "host=address:port,..." sends those host names to a loopback server
 
 #include <condition_variable>
 #include <cstdio>
@@ -17,9 +21,11 @@
 
 #include "common/command_args.hpp"
 #include "common/json.hpp"
+#include "common/text.hpp"
 #include "common/worker_pool.hpp"
 #include "main/launcher_app.hpp"
 #include "platform/console.hpp"
+#include "platform/env.hpp"
 
 namespace {
 
@@ -90,6 +96,22 @@ JsonValue reply_line(const JsonValue& id, const common::Result<JsonValue>& resul
     return line;
 }
 
+// The network settings of the environment, none when neither is set.
+std::optional<platform::http::TestNetwork> test_network() {
+    auto ca = platform::get_env("SORVANE_TEST_CA_FILE");
+    auto connect = platform::get_env("SORVANE_TEST_CONNECT_TO");
+    if (!ca && !connect) return std::nullopt;
+    platform::http::TestNetwork network;
+    network.ca_file = ca.value_or("");
+    std::string pairs = connect.value_or("");  // the views of split point into it
+    for (auto item : common::split(pairs, ',')) {
+        auto eq = item.find('=');
+        if (eq == std::string_view::npos) continue;
+        network.connect_to.emplace_back(std::string(item.substr(0, eq)), std::string(item.substr(eq + 1)));
+    }
+    return network;
+}
+
 }  // namespace
 
 int main() {
@@ -97,6 +119,7 @@ int main() {
     HostApp app(out);
     NoWindow windows;
     launcher::LauncherApp launcher_app;
+    if (auto network = test_network()) launcher_app.use_update_network(updater::UpdaterNetwork{std::move(network)});
     if (auto r = launcher_app.setup(app, windows); !r) {
         (void)platform::write_stderr(launcher::setup_failure_report(r.error()));
         return 101;

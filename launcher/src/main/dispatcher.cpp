@@ -14,6 +14,7 @@
 #include "mods/mod_commands.hpp"
 #include "saves/saves_commands.hpp"
 #include "settings/config.hpp"
+#include "updater/release_check.hpp"
 
 namespace launcher {
 
@@ -165,6 +166,14 @@ const std::unordered_map<std::string_view, Command>& command_table() {
               return with_file_lock(*in.state, [&] {
                   return saves::import_from_dravik_command(in.state->data_dir, config, *source_dir, *options);
               });
+          }}},
+        // The release check reads no argument and takes no lock.
+        {"check_update",
+         {true,
+          [](const Invocation& in) -> Result<Value> {
+              auto info = updater::check_for_update(*in.state->update_network);
+              if (!info) return std::unexpected(std::move(info.error()));
+              return updater::update_info_json(*info);
           }}},
         // The mod commands take no lock of the launcher.
         {"list_mods",

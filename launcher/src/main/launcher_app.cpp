@@ -21,10 +21,15 @@ common::Result<> LauncherApp::setup(AppHandle& app, WindowHost& windows) {
 
     auto state = std::make_shared<Launcher>();
     state->data_dir = *data_dir;
+    if (update_network_) state->update_network = update_network_;
     launcher_ = std::move(state);
     app_ = &app;
 
     return windows.create_main_window(webview);
+}
+
+void LauncherApp::use_update_network(updater::UpdaterNetwork network) {
+    update_network_ = std::make_shared<const updater::UpdaterNetwork>(std::move(network));
 }
 
 bool LauncherApp::dispatch(std::string_view command, JsonValue args, Reply reply) {

@@ -20,6 +20,10 @@ public:
     // otherwise `reply` is called exactly once, at once for a synchronous command, later for an async one.
     bool dispatch(std::string_view command, JsonValue args, Reply reply);
 
+    // For test hosts only, before `setup`: how the updater reaches the network (a loopback server).
+    // The launcher itself never calls it.
+    void use_update_network(updater::UpdaterNetwork network);
+
     // A close request stops the current run (errors dropped); the close itself is never held up.
     void window_event(WindowEvent event);
 
@@ -29,6 +33,7 @@ public:
 private:
     AppHandle* app_ = nullptr;
     std::shared_ptr<Launcher> launcher_;
+    std::shared_ptr<const updater::UpdaterNetwork> update_network_;
 };
 
 // The start-up failure report written to standard error before the process ends with status 101:

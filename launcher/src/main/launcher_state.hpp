@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/locks.hpp"
+#include "updater/release_check.hpp"
 
 namespace launcher {
 
@@ -42,6 +43,8 @@ struct Launcher {
     std::shared_ptr<common::DataLessLock> install_lock = std::make_shared<common::DataLessLock>();
     std::shared_ptr<common::DataLessLock> file_lock = std::make_shared<common::DataLessLock>();
     std::shared_ptr<RunSlotLock> run_slot = std::make_shared<RunSlotLock>();
+    // How the updater reaches the release service (test hosts point it at a loopback server).
+    std::shared_ptr<const updater::UpdaterNetwork> update_network = std::make_shared<updater::UpdaterNetwork>();
 };
 
 // Marks a running process stopped and terminates it. Nothing happens when no run is active.
