@@ -189,6 +189,7 @@ Result<> copy_file_replace(const std::string& from, const std::string& to) {
     if (auto c = temp->file.close(); !c) return discard(c.error());
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (::utimensat(AT_FDCWD, temp->path.c_str(), times, 0) != 0) return discard(last_error());
+    if (::chmod(temp->path.c_str(), st.st_mode & 07777) != 0) return discard(last_error());
     if (::rename(temp->path.c_str(), to.c_str()) != 0) return discard(last_error());
     return {};
 }

@@ -25,9 +25,11 @@ TEST(CopyFileReplace, ReplacesTheTargetWholeAndKeepsTheLastWriteTime) {
     std::string from = dir.write("a/save", "new bytes");
     std::string to = dir.write("b/save", "old");
     fs::last_write_time(from, fs::file_time_type::clock::now() - std::chrono::hours(48));
+    fs::permissions(from, fs::perms::owner_read | fs::perms::group_read);
     ASSERT_TRUE(platform::copy_file_replace(from, to));
     EXPECT_EQ(dir.read("b/save"), "new bytes");
     EXPECT_EQ(platform::stat(to)->modified_unix, platform::stat(from)->modified_unix);
+    EXPECT_EQ(fs::status(to).permissions(), fs::perms::owner_read | fs::perms::group_read);
     EXPECT_EQ(count_entries(dir.at("b")), 1u);
 }
 

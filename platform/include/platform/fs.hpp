@@ -61,8 +61,8 @@ Result<std::vector<DirEntry>> list_folder(const std::string& path);
 Result<std::string> read_file(const std::string& path);
 // Copies a file's bytes to a new file that must not exist yet.
 Result<> copy_file_new(const std::string& from, const std::string& to);
-// The single-file copy: the bytes of `from` (links followed; a folder, pipe or device is refused) and its
-// last-write time, written to a temporary file beside `to` and renamed over `to` in one step, so an
+// The single-file copy: the bytes of `from` (links followed; a folder, pipe or device is refused), its
+// last-write time and its access rights, written to a temporary file beside `to` and renamed over `to` in one step, so an
 // existing file there is replaced whole or not at all (a link there is replaced itself, never written
 // through). The temporary file is deleted on failure.
 Result<> copy_file_replace(const std::string& from, const std::string& to);
