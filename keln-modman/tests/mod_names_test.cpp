@@ -25,6 +25,9 @@ TEST(ModNames, RefusedNames) {
         EXPECT_EQ(r.error().message,
                   std::string(name) + " is not a mod file name (a .dll or .asi file, without folders)");
     }
+    // A NUL would end the name where the system reads it.
+    const std::string with_nul = std::string("x.txt") + '\0' + ".dll";
+    EXPECT_FALSE(validate_mod_name(with_nul));
 }
 
 TEST(ModNames, MatchingIgnoresAsciiCaseOnly) {

@@ -278,6 +278,21 @@ TEST(ModsToolCommands, NamesThatAreNotValidTextMatchOnlyThemselves) {
     });
 }
 
+TEST(ModsToolCommands, ALoadOrderThatIsAPipeIsNotWaitedFor) {
+    testing_support::TempDir dir;
+    dir.write("m/b.dll", "b");
+    dir.write("m/a.dll", "a");
+    platform::RunRequest mkfifo;
+    mkfifo.argv = {"mkfifo", dir.at("m/load-order.txt")};
+    ASSERT_TRUE(platform::run_captured(mkfifo));
+    auto list = run_tool({"--dir", "m", "list"}, dir.path());
+    EXPECT_EQ(list.out, "Mods folder: m\n" + kHeader + "  1  enabled   dll            1  a.dll\n" +
+                            "  2  enabled   dll            1  b.dll\n");
+    auto order = run_tool({"--dir", "m", "order", "b.dll", "1"}, dir.path());
+    EXPECT_EQ(order.exit_code, 1);
+    EXPECT_EQ(order.err, "Error: m/load-order.txt is not a regular file\n");
+}
+
 TEST(ModsToolCommands, OffAndOn) {
     run_cases({
         {"off creates the folder and writes the 100 bytes", {}, {"--dir", "m/deep", "off"}, 0, "All mods are off.\n",

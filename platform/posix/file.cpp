@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include <fmt/format.h>
+
 #include "descriptors.hpp"
 #include "errors.hpp"
 
@@ -13,6 +15,17 @@ namespace platform {
 
 using posix::error_of;
 using posix::last_error;
+
+namespace {
+
+// A pipe, a device or a socket where a file is read: it could block or never end.
+common::Error not_a_regular_file(const std::string& path) {
+    auto error = common::make_error(fmt::format("{} is not a regular file", path));
+    error.kind = common::ErrorKind::invalid_input;
+    return error;
+}
+
+}  // namespace
 
 struct File::Native {
     posix::UniqueFd fd;
@@ -26,19 +39,24 @@ File::~File() = default;
 bool File::is_open() const { return native_ && native_->fd.valid(); }
 
 common::Result<File> File::open_read(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(last_error());
+    if (auto r = posix::refuse_nul(path); !r) return std::unexpected(r.error());
+    // Without blocking: opening a FIFO for reading would otherwise wait for a writer forever.
+    posix::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) return std::unexpected(last_error());
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return std::unexpected(error_of(EISDIR));
-    }
+    if (::fstat(fd.get(), &st) != 0) return std::unexpected(last_error());
+    if (S_ISDIR(st.st_mode)) return std::unexpected(error_of(EISDIR));
+    if (!S_ISREG(st.st_mode)) return std::unexpected(not_a_regular_file(path));
+    // Reads of a regular file never wait anyway; the flag goes so that nothing else sees it.
+    if (int flags = ::fcntl(fd.get(), F_GETFL); flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return std::unexpected(last_error());
     File f;
-    f.native_ = std::make_unique<Native>(Native{posix::UniqueFd(fd)});
+    f.native_ = std::make_unique<Native>(Native{std::move(fd)});
     return f;
 }
 
 common::Result<File> File::create_new(const std::string& path) {
+    if (auto r = posix::refuse_nul(path); !r) return std::unexpected(r.error());
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return std::unexpected(last_error());
     File f;

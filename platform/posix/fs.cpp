@@ -50,18 +50,21 @@ FileType dirent_type(const std::string& folder, const struct dirent* d) {
 }  // namespace
 
 Result<FileInfo> stat(const std::string& path) {
+    if (auto r = posix::refuse_nul(path); !r) return std::unexpected(r.error());
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return std::unexpected(last_error());
     return to_info(st);
 }
 
 Result<FileInfo> lstat(const std::string& path) {
+    if (auto r = posix::refuse_nul(path); !r) return std::unexpected(r.error());
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return std::unexpected(last_error());
     return to_info(st);
 }
 
 Result<std::string> canonical(const std::string& path) {
+    if (auto r = posix::refuse_nul(path); !r) return std::unexpected(r.error());
     char* r = ::realpath(path.c_str(), nullptr);
     if (!r) return std::unexpected(last_error());
     std::string out(r);
@@ -70,21 +73,25 @@ Result<std::string> canonical(const std::string& path) {
 }
 
 Result<> create_folder(const std::string& path) {
+    if (auto r = posix::refuse_nul(path); !r) return r;
     if (::mkdir(path.c_str(), 0777) != 0) return std::unexpected(last_error());
     return {};
 }
 
 Result<> remove_file(const std::string& path) {
+    if (auto r = posix::refuse_nul(path); !r) return r;
     if (::unlink(path.c_str()) != 0) return std::unexpected(last_error());
     return {};
 }
 
 Result<> remove_empty_folder(const std::string& path) {
+    if (auto r = posix::refuse_nul(path); !r) return r;
     if (::rmdir(path.c_str()) != 0) return std::unexpected(last_error());
     return {};
 }
 
 Result<> rename_replace(const std::string& from, const std::string& to) {
+    if (auto r = posix::refuse_nul(from, to); !r) return r;
     // POSIX rename ignores the target's own mode; a read-only file is refused here as Windows refuses it
     // by its read-only attribute, whoever runs the program (permission bits do not stop root).
     struct stat st;
@@ -95,12 +102,14 @@ Result<> rename_replace(const std::string& from, const std::string& to) {
 }
 
 Result<> rename_noreplace(const std::string& from, const std::string& to) {
+    if (auto r = posix::refuse_nul(from, to); !r) return r;
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
         return std::unexpected(last_error());
     return {};
 }
 
 Result<std::vector<DirEntry>> list_folder(const std::string& path) {
+    if (auto r = posix::refuse_nul(path); !r) return std::unexpected(r.error());
     DIR* d = ::opendir(path.c_str());
     if (!d) return std::unexpected(last_error());
     std::vector<DirEntry> out;
@@ -114,31 +123,6 @@ Result<std::vector<DirEntry>> list_folder(const std::string& path) {
     int code = errno;
     ::closedir(d);
     if (code != 0) return std::unexpected(error_of(code));
-    return out;
-}
-
-Result<std::string> read_file(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(last_error());
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return std::unexpected(error_of(EISDIR));
-    }
-    std::string out;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            auto e = last_error();
-            ::close(fd);
-            return std::unexpected(e);
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
     return out;
 }
 
@@ -202,6 +186,7 @@ WriteFile::~WriteFile() = default;
 bool WriteFile::is_open() const { return native_ != nullptr; }
 
 Result<WriteFile> WriteFile::create_new(const std::string& path) {
+    if (auto r = posix::refuse_nul(path); !r) return std::unexpected(r.error());
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return std::unexpected(last_error());
     WriteFile f;
@@ -255,6 +240,7 @@ ExclusiveFileLock::~ExclusiveFileLock() = default;
 
 Result<ExclusiveFileLock> ExclusiveFileLock::try_acquire(const std::string& path, bool& held_elsewhere) {
     held_elsewhere = false;
+    if (auto r = posix::refuse_nul(path); !r) return std::unexpected(r.error());
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return std::unexpected(last_error());
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

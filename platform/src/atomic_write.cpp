@@ -8,6 +8,8 @@
 namespace platform {
 
 common::Result<> write_atomic(const std::string& target, std::string_view bytes) {
+    // Refused before the folder or a temporary file is touched.
+    if (auto r = check_os_path(target); !r) return r;
     auto folder = parent(target);
     if (!folder || folder->empty()) return common::fail("Destination has no parent directory");
 

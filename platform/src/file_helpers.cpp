@@ -1,13 +1,24 @@
 // File-system helpers written on top of the primitives each operating system implements.
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <thread>
 
+#include <fmt/format.h>
+
+#include "platform/file.hpp"
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
 
 namespace platform {
+
+Result<> check_os_path(std::string_view path) {
+    if (path.find('\0') == std::string_view::npos) return {};
+    auto error = common::make_error("path contains a NUL character");
+    error.kind = common::ErrorKind::invalid_input;
+    return std::unexpected(std::move(error));
+}
 
 bool is_file(const std::string& path) {
     auto i = stat(path);
@@ -48,8 +59,36 @@ Result<> remove_tree(const std::string& path) {
     return remove_empty_folder(path);
 }
 
+Result<std::string> read_file(const std::string& path, std::uint64_t max_bytes) {
+    auto too_large = [&] {
+        auto error = common::make_error(
+            max_bytes % (std::uint64_t{1} << 20) == 0
+                ? fmt::format("{} is larger than {} MiB", path, max_bytes >> 20)
+                : fmt::format("{} is larger than {} bytes", path, max_bytes));
+        error.kind = common::ErrorKind::invalid_input;
+        return std::unexpected(std::move(error));
+    };
+    auto file = File::open_read(path);
+    if (!file) return std::unexpected(file.error());
+    auto size = file->size();
+    if (!size) return std::unexpected(size.error());
+    if (*size > max_bytes) return too_large();
+    std::string out;
+    out.reserve(static_cast<std::size_t>(*size));
+    char buffer[65536];
+    for (;;) {
+        auto n = file->read(buffer);
+        if (!n) return std::unexpected(n.error());
+        if (*n == 0) return out;
+        // A file that grows while it is read (or claims no size, as some system files do) is held to the
+        // limit all the same.
+        if (out.size() + *n > max_bytes) return too_large();
+        out.append(buffer, *n);
+    }
+}
+
 Result<> copy_file_new(const std::string& from, const std::string& to) {
-    auto bytes = read_file(from);
+    auto bytes = read_file(from, std::numeric_limits<std::uint64_t>::max());
     if (!bytes) return std::unexpected(bytes.error());
     auto f = WriteFile::create_new(to);
     if (!f) return std::unexpected(f.error());

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 
+#include "platform/atomic_write.hpp"
 #include "platform/path.hpp"
+#include "platform/process.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace {
@@ -133,6 +136,81 @@ TEST(ExclusiveFileLock, HeldUntilReleasedOrDestroyed) {
         platform::ExclusiveFileLock moved = std::move(*third);
     }
     EXPECT_TRUE(platform::ExclusiveFileLock::try_acquire(path, elsewhere));
+}
+
+}  // namespace
+
+namespace {
+
+// A FIFO made by the system's own tool (tests include no system header).
+std::string make_fifo(const TempDir& dir, const std::string& name) {
+    platform::RunRequest request;
+    request.argv = {"mkfifo", dir.at(name)};
+    auto run = platform::run_captured(request);
+    EXPECT_TRUE(run && run->exit_code == 0) << "mkfifo";
+    return dir.at(name);
+}
+
+TEST(ReadFile, OnlyRegularFilesAreReadAndAPipeNeverBlocks) {
+    TempDir dir;
+    const std::string fifo = make_fifo(dir, "settings.ini");  // no writer: an ordinary open would wait forever
+    for (const std::string& path : {fifo, std::string("/dev/zero"), std::string("/dev/null")}) {
+        auto r = platform::read_file(path);
+        ASSERT_FALSE(r) << path;
+        EXPECT_EQ(r.error().text(), path + " is not a regular file");
+        EXPECT_EQ(r.error().kind, common::ErrorKind::invalid_input);
+    }
+    auto folder = platform::read_file(dir.mkdir("folder"));
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.error().kind, common::ErrorKind::is_a_directory);
+}
+
+TEST(ReadFile, AFileOverTheLimitIsRefused) {
+    TempDir dir;
+    const std::string big = dir.write("big.ini", "");
+    fs::resize_file(big, platform::kReadFileLimit + 1);  // sparse: takes no room
+    auto r = platform::read_file(big);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), big + " is larger than 64 MiB");
+
+    const std::string small = dir.write("small.txt", "0123456789");
+    EXPECT_EQ(platform::read_file(small, 10).value_or("<failed>"), "0123456789");
+    EXPECT_EQ(platform::read_file(small, 9).error().text(), small + " is larger than 9 bytes");
+}
+
+template <class T>
+common::Result<> outcome(const common::Result<T>& r) {
+    if (r) return {};
+    return std::unexpected(r.error());
+}
+
+// The system would stop at the NUL and take victim.txt; nothing may be touched.
+TEST(OsPaths, APathHoldingANulIsRefusedBeforeTheSystemSeesIt) {
+    TempDir dir;
+    const std::string victim = dir.write("victim.txt", "keep");
+    const std::string path = victim + std::string(1, '\0') + ".ini";
+    const std::pair<const char*, common::Result<>> calls[] = {
+        {"write_atomic", platform::write_atomic(path, "new")},
+        {"rename_replace", platform::rename_replace(dir.write("other", "o"), path)},
+        {"rename_noreplace", platform::rename_noreplace(dir.at("other"), path)},
+        {"remove_file", platform::remove_file(path)},
+        {"create_folder", platform::create_folder(path)},
+        {"read_file", outcome(platform::read_file(path))},
+        {"stat", outcome(platform::stat(path))},
+        {"list_folder", outcome(platform::list_folder(path))},
+        {"create_new", outcome(platform::WriteFile::create_new(path))},
+    };
+    for (const auto& [what, r] : calls) {
+        ASSERT_FALSE(r) << what;
+        EXPECT_EQ(r.error().root(), "path contains a NUL character") << what;
+        EXPECT_EQ(r.error().kind, common::ErrorKind::invalid_input) << what;
+    }
+    EXPECT_EQ(dir.read("victim.txt"), "keep");
+    EXPECT_EQ(dir.read("other"), "o");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"other", "victim.txt"}));
 }
 
 }  // namespace

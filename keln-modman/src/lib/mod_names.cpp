@@ -71,7 +71,8 @@ ModResult<> validate_mod_name(std::string_view name) {
         return mod_fail(ModErrorKind::InvalidInput, fmt::format("{} is not a mod file name (a .dll or .asi file, without folders)",
                                                                 common::utf8_lossy(name)));
     };
-    if (name.find_first_of("/\\:") != std::string_view::npos) return refuse();
+    if (name.find_first_of("/\\:") != std::string_view::npos || name.find('\0') != std::string_view::npos)
+        return refuse();
     if (platform::file_name(name) != name) return refuse();
     if (!has_mod_extension(name)) return refuse();
     if (is_reserved_device(device_stem(name))) return refuse();

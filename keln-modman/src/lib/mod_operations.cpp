@@ -1,6 +1,7 @@
 #include "lib/mod_operations.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -55,7 +56,8 @@ ModError no_mod_named(std::string_view name) {
 
 // Copies the source's bytes into the open temporary file and closes it.
 ModResult<> fill_temp_file(platform::TempFile& temp, const std::string& source) {
-    auto bytes = platform::read_file(source);
+    // A mod is as large as it is; only the launcher's own small files are read with a limit.
+    auto bytes = platform::read_file(source, std::numeric_limits<std::uint64_t>::max());
     if (!bytes) return os_fail(bytes.error());
     if (auto r = temp.file.write_all(*bytes); !r) return os_fail(r.error());
     if (auto r = temp.file.flush_to_disk(); !r) return os_fail(r.error());

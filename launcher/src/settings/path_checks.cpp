@@ -1,5 +1,8 @@
 #include "settings/path_checks.hpp"
 
+#include <algorithm>
+#include <array>
+
 #include <fmt/format.h>
 
 #include "common/text.hpp"
@@ -15,6 +18,12 @@ constexpr std::string_view source_tree_marker = ".keln-root";
 constexpr std::string_view launcher_names[] = {"sorvane-launcher.exe", "dravik-launcher.exe", "keln-launcher.exe"};
 
 common::Result<> complaint(std::string message) { return common::fail(std::move(message)); }
+
+// The system would take a NUL as the end of the path, which would then name another file.
+constexpr std::string_view nul_complaint = "Choose a path without a NUL character";
+bool holds_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
+constexpr std::array<std::string_view, 7> path_keys = {"gameDir", "kelnExe", "dataDir", "cacheDir",
+                                                       "bindings", "mfgUnlocker", "shaderReplace"};
 
 bool has_extension(const std::string& path, std::string_view wanted) {
     auto ext = platform::extension(path);
@@ -47,6 +56,7 @@ bool inside_source_tree(const std::string& canonical) {
 }  // namespace
 
 common::Result<std::string> check_folder(const std::string& path) {
+    if (holds_nul(path)) return common::fail(std::string(nul_complaint));
     if (!platform::is_absolute(path)) return common::fail("Choose an absolute path");
     auto nearest = nearest_existing(path);
     if (!nearest) return common::fail("This drive does not exist");
@@ -64,6 +74,7 @@ common::Result<std::string> check_data_dir(const std::string& folder) {
 }
 
 common::Result<> check_path_field(std::string_view key, const std::string& path) {
+    if (holds_nul(path) && std::ranges::find(path_keys, key) != path_keys.end()) return complaint(std::string(nul_complaint));
     if (key == "gameDir") {
         if (!platform::is_absolute(path)) return complaint("Choose an absolute path");
         if (!platform::is_file(platform::join(path, game_exe)))

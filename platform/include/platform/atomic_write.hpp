@@ -10,7 +10,7 @@
 
 namespace platform {
 
-// Errors: "Destination has no parent directory"; "Creating {parent}: <cause>"; the temp-file
+// Errors: "path contains a NUL character" (nothing touched); "Destination has no parent directory"; "Creating {parent}: <cause>"; the temp-file
 // facility's own error; the write or flush cause alone; "Replacing {target}: <cause>".
 common::Result<> write_atomic(const std::string& target, std::string_view bytes);
 

@@ -29,7 +29,9 @@ public:
     File& operator=(File&&) noexcept;
     ~File() override;
 
-    // Opens an existing file for reading (links followed). A folder is refused.
+    // Opens an existing file for reading (links followed), never waiting: a folder is refused with the
+    // system's error, anything else that is not a regular file (a pipe, a device) with "{path} is not a
+    // regular file"; a path holding a NUL with "path contains a NUL character".
     static common::Result<File> open_read(const std::string& path);
     // Creates a new file for reading and writing; fails when the name exists.
     static common::Result<File> create_new(const std::string& path);

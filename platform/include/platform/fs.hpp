@@ -26,6 +26,11 @@ struct FileInfo {
     bool read_only = false;
 };
 
+// A path the system can take. It reaches the system as a C string, which ends at the first NUL:
+// "victim.txt\0.ini" would name victim.txt. Such a path fails with "path contains a NUL character" (kind
+// invalid_input); every operation here checks its paths so, before the system sees them.
+Result<> check_os_path(std::string_view path);
+
 // Metadata following links (the target's), and of the entry itself.
 Result<FileInfo> stat(const std::string& path);
 Result<FileInfo> lstat(const std::string& path);
@@ -58,7 +63,12 @@ struct DirEntry {
 // Entries of a folder in the order the file system gives them, "." and ".." left out.
 Result<std::vector<DirEntry>> list_folder(const std::string& path);
 
-Result<std::string> read_file(const std::string& path);
+// The most that read_file takes of a file unless told otherwise: far more than any file the programs
+// compose or read whole (settings, bindings, configuration, load order), and little enough to hold.
+inline constexpr std::uint64_t kReadFileLimit = std::uint64_t{64} << 20;  // 64 MiB
+// A whole regular file (File::open_read: never blocks on a pipe, refuses devices), at most `max_bytes`
+// of it; a longer file fails with "{path} is larger than {limit}".
+Result<std::string> read_file(const std::string& path, std::uint64_t max_bytes = kReadFileLimit);
 // Copies a file's bytes to a new file that must not exist yet.
 Result<> copy_file_new(const std::string& from, const std::string& to);
 // The single-file copy: the bytes of `from` (links followed; a folder, pipe or device is refused), its
