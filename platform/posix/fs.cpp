@@ -174,7 +174,7 @@ Result<> copy_file_replace(const std::string& from, const std::string& to) {
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (::utimensat(AT_FDCWD, temp->path.c_str(), times, 0) != 0) return discard(last_error());
     if (::chmod(temp->path.c_str(), st.st_mode & 07777) != 0) return discard(last_error());
-    if (::rename(temp->path.c_str(), to.c_str()) != 0) return discard(last_error());
+    if (auto placed = rename_replace(temp->path, to); !placed) return discard(placed.error());
     return {};
 }
 

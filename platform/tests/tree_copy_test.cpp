@@ -33,6 +33,18 @@ TEST(CopyFileReplace, ReplacesTheTargetWholeAndKeepsTheLastWriteTime) {
     EXPECT_EQ(count_entries(dir.at("b")), 1u);
 }
 
+TEST(CopyFileReplace, AReadOnlyTargetStaysAsItWas) {
+    TempDir dir;
+    std::string from = dir.write("from", "new");
+    std::string to = dir.write("to", "old");
+    fs::permissions(to, fs::perms::owner_read);
+    auto copied = platform::copy_file_replace(from, to);
+    ASSERT_FALSE(copied);
+    EXPECT_EQ(copied.error().kind, common::ErrorKind::permission_denied);
+    EXPECT_EQ(dir.read("to"), "old");
+    EXPECT_EQ(count_entries(dir.path()), 2u);
+}
+
 TEST(CopyFileReplace, ALinkAtTheTargetIsReplacedNotWrittenThrough) {
     TempDir dir;
     std::string from = dir.write("from", "new");

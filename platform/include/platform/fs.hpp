@@ -74,7 +74,8 @@ Result<> copy_file_new(const std::string& from, const std::string& to);
 // The single-file copy: the bytes of `from` (links followed; a folder, pipe or device is refused), its
 // last-write time and its access rights, written to a temporary file beside `to` and renamed over `to` in one step, so an
 // existing file there is replaced whole or not at all (a link there is replaced itself, never written
-// through). The temporary file is deleted on failure.
+// through; a read-only file is refused as `rename_replace` refuses it). The temporary file is deleted on
+// failure.
 Result<> copy_file_replace(const std::string& from, const std::string& to);
 
 // An open file for writing, closed when destroyed.
