@@ -2,19 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "common/text.hpp"
-
 namespace launcher {
-
-std::string adapter_name(const platform::AdapterDescription& description) {
-    std::string text;
-    if (const auto* utf16 = std::get_if<std::u16string>(&description.name))
-        text = common::utf16_to_utf8(*utf16);
-    else
-        text = common::utf8_lossy(std::get<std::string>(description.name));
-    while (!text.empty() && text.back() == '\0') text.pop_back();
-    return text;
-}
 
 std::string os_display_name(const platform::OsVersion& os) {
     if (!os.known) return os.family;
@@ -28,7 +16,7 @@ HardwareInfo hardware_info_from(const std::vector<platform::GraphicsAdapter>& ad
     HardwareInfo info;
     for (const auto& adapter : adapters) {
         if (!adapter.description || adapter.description->software) continue;
-        info.gpu = adapter_name(*adapter.description);
+        info.gpu = platform::adapter_name(*adapter.description);
         info.vram_bytes = adapter.description->dedicated_video_memory;
         break;
     }

@@ -28,10 +28,6 @@ HardwareInfo read_hardware_info();
 HardwareInfo hardware_info_from(const std::vector<platform::GraphicsAdapter>& adapters, unsigned logical_cores,
                                 const platform::OsVersion& os);
 
-// The adapter's name as text: UTF-16 decoded as a whole (unpaired surrogates become U+FFFD), UTF-8 decoded
-// leniently, trailing U+0000 removed.
-std::string adapter_name(const platform::AdapterDescription& description);
-
 // "{name} · {major}.{minor}.{build}" ("Windows 11" from build 22000 on), or the family name alone when the
 // version is unknown.
 std::string os_display_name(const platform::OsVersion& os);

@@ -70,7 +70,7 @@ TEST(HardwareInfo, AdapterNames) {
     for (const auto& c : cases) {
         AdapterDescription d;
         d.name = c.name;
-        EXPECT_EQ(launcher::adapter_name(d), c.text);
+        EXPECT_EQ(platform::adapter_name(d), c.text);
     }
 }
 

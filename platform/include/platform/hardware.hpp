@@ -26,6 +26,10 @@ struct GraphicsAdapter {
     std::optional<std::string> driver_version;
 };
 
+// The adapter's name as text: UTF-16 decoded as a whole (unpaired surrogates become U+FFFD), UTF-8 decoded
+// leniently, trailing U+0000 removed.
+std::string adapter_name(const AdapterDescription& description);
+
 // Adapters in the system's high-performance preference order (a discrete card before an integrated one).
 std::vector<GraphicsAdapter> list_graphics_adapters();
 
