@@ -9,7 +9,13 @@
 // Test settings of the network, read here only (the launcher itself never reads them):
 //   SORVANE_TEST_CA_FILE     a certificate authority file that replaces the system's
 //   SORVANE_TEST_CONNECT_TO  "host=address:port,..." sends those host names to a loopback server
+//
+// SORVANE_TEST_HELPER_LIMIT_MS, when set to a positive number, is the time limit of every helper program
+// the PC checks and fixes start, so that tests of a hanging stand-in end quickly. The launcher itself has
+// no such override.
 
+#include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +30,7 @@
 #include "common/text.hpp"
 #include "common/worker_pool.hpp"
 #include "main/launcher_app.hpp"
+#include "pc_checks/system_queries.hpp"
 #include "platform/console.hpp"
 #include "platform/env.hpp"
 
@@ -112,9 +119,19 @@ std::optional<platform::http::TestNetwork> test_network() {
     return network;
 }
 
+void apply_test_helper_limit() {
+    auto text = platform::get_env("SORVANE_TEST_HELPER_LIMIT_MS");
+    if (!text) return;
+    long long ms = 0;
+    auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), ms);
+    if (ec == std::errc() && end == text->data() + text->size() && ms > 0)
+        pc_checks::set_helper_limits_for_tests(std::chrono::milliseconds(ms));
+}
+
 }  // namespace
 
 int main() {
+    apply_test_helper_limit();
     LineWriter out;
     HostApp app(out);
     NoWindow windows;

@@ -12,8 +12,11 @@
 #include "main/hardware_info.hpp"
 #include "main/launcher_commands.hpp"
 #include "mods/mod_commands.hpp"
+#include "pc_checks/pc_checks.hpp"
+#include "pc_checks/pc_fixes.hpp"
 #include "saves/saves_commands.hpp"
 #include "settings/config.hpp"
+#include "settings/path_checks.hpp"
 #include "updater/release_check.hpp"
 
 namespace launcher {
@@ -125,6 +128,27 @@ const std::unordered_map<std::string_view, Command>& command_table() {
           }}},
         {"hardware_info",
          {false, [](const Invocation&) -> Result<Value> { return hardware_info_to_json(read_hardware_info()); }}},
+        {"pc_checks",
+         {true,
+          [](const Invocation& in) -> Result<Value> {
+              settings::Config config;
+              TRY_ARG(read, config_arg(in.args, config));
+              TRY_ARG(console, in.args.string("console"));
+              TRY_ARG(texture, in.args.string("texture"));
+              const auto folder = settings::resolve_runtime_folder(in.state->data_dir, config);
+              return pc_checks::pc_checks_to_json(pc_checks::run_pc_checks(config, folder, *console, *texture));
+          }}},
+        {"pc_fix",
+         {true,
+          [](const Invocation& in) -> Result<Value> {
+              settings::Config config;
+              TRY_ARG(read, config_arg(in.args, config));
+              TRY_ARG(id, in.args.string("id"));
+              const auto folder = settings::resolve_runtime_folder(in.state->data_dir, config);
+              auto sentence = pc_checks::apply_pc_fix(*id, config, folder);
+              if (!sentence) return std::unexpected(std::move(sentence.error()));
+              return Value(std::move(*sentence));
+          }}},
         {"open_logs", {false, [](const Invocation& in) { return open_logs(*in.state); }}},
         {"open_link",
          {false,
