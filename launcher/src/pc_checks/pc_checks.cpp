@@ -412,7 +412,7 @@ PcProbes system_probes() {
     probes.runtime_nvprofile = [](const std::string& exe, const std::string& folder) -> std::optional<int> {
         auto run = run_helper({{exe, "nvprofile"}, folder, helper_limits().runtime});
         if (!run) return std::nullopt;
-        return run->exit_code;
+        return run->finished ? run->exit_code : -1;
     };
     probes.system_drive = platform::get_env("SystemDrive");
     return probes;

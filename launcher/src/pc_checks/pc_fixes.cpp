@@ -7,7 +7,6 @@
 #include "pc_checks/shader_replace.hpp"
 #include "pc_checks/system_queries.hpp"
 #include "platform/env.hpp"
-#include "platform/error_kind.hpp"
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
 #include "settings/path_checks.hpp"
@@ -38,7 +37,7 @@ Result<std::string> set_gpu_preference(const settings::Config& config) {
                            "",
                            helper_limits().change});
     if (!run) return std::unexpected(std::move(run.error()));
-    if (run->exit_code != 0) return common::fail("Windows refused the GPU preference.");
+    if (!run->finished || run->exit_code != 0) return common::fail("Windows refused the GPU preference.");
     return std::string("sorvane.exe now runs on the High performance GPU.");
 }
 
@@ -55,7 +54,7 @@ Result<> move_aside(const std::string& file, const std::string& folder) {
     const auto name = platform::file_name(file);
     for (unsigned n = 1;; ++n) {
         auto moved = platform::rename_noreplace(file, platform::join(folder, numbered_name(name, n)));
-        if (moved || !platform::is_already_exists(moved.error())) return moved;
+        if (moved || moved.error().kind != common::ErrorKind::already_exists) return moved;
     }
 }
 
@@ -68,12 +67,11 @@ Result<std::string> clean_shader_folder(const settings::Config& config, const st
     auto beside = platform::parent(*folder);
     const auto removed = platform::join(beside && !beside->empty() ? *beside : *folder, removed_shaders_folder);
     if (auto made = platform::create_folders(removed); !made)
-        return std::unexpected(common::with_context(std::move(made.error()), fmt::format("Creating {}", removed)));
+        return common::fail_with_context(std::move(made.error()), fmt::format("Creating {}", removed));
     std::size_t moved = 0;
     for (const auto& file : scan.foreign_files) {
         if (auto r = move_aside(file, removed); !r)
-            return std::unexpected(
-                common::with_context(std::move(r.error()), fmt::format("Moving foreign shader file {}", file)));
+            return common::fail_with_context(std::move(r.error()), fmt::format("Moving foreign shader file {}", file));
         ++moved;
     }
     return fmt::format("Moved {} foreign file(s) from shader-replace to {}. Run Prepare Shaders once if needed.",
@@ -111,14 +109,15 @@ std::string pagefile_drive(const std::optional<std::string>& system_drive) {
 
 Result<> run_elevated_powershell(const std::string& script) {
     auto run = run_hidden_powershell(elevated_powershell_command(script));
-    if (!run) return std::unexpected(common::with_context(std::move(run.error()), "Starting PowerShell"));
-    if (run->exit_code != 0) return common::fail("The change was not made (administrator approval canceled or failed).");
+    if (!run) return common::fail_with_context(std::move(run.error()), "Starting PowerShell");
+    if (!run->finished || run->exit_code != 0)
+        return common::fail("The change was not made (administrator approval canceled or failed).");
     return {};
 }
 
 bool apply_nvidia_profile_elevated(const std::string& exe, const std::string& runtime_folder) {
     auto run = run_hidden_powershell(nvidia_profile_command(exe, runtime_folder));
-    return run && (run->exit_code == 0 || run->exit_code == 3);
+    return run && run->finished && (run->exit_code == 0 || run->exit_code == 3);
 }
 
 Result<std::string> apply_pc_fix(const std::string& id, const settings::Config& config,

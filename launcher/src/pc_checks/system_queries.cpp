@@ -47,8 +47,8 @@ common::Result<HelperRun> run_helper(const HelperRequest& request) {
     auto done = platform::run_captured(run);
     if (!done) return std::unexpected(std::move(done.error()));
     // Stopped at the limit (or by anything else): what it printed so far is no answer.
-    if (done->signal != 0 || done->exit_code < 0) return HelperRun{};
-    return HelperRun{done->exit_code, common::utf8_lossy(done->out)};
+    if (done->timed_out || done->signal != 0) return HelperRun{};
+    return HelperRun{true, done->exit_code, common::utf8_lossy(done->out)};
 }
 
 std::optional<std::string> run_and_capture(const std::string& program, const std::vector<std::string>& args) {
@@ -57,7 +57,7 @@ std::optional<std::string> run_and_capture(const std::string& program, const std
     request.argv.insert(request.argv.end(), args.begin(), args.end());
     request.limit = helper_limits().query;
     auto run = run_helper(request);
-    if (!run || !run->finished()) return std::nullopt;
+    if (!run || !run->finished) return std::nullopt;
     return std::move(run->out);
 }
 
@@ -95,7 +95,7 @@ std::vector<std::string> image_names_from_tasklist(std::string_view output) {
 std::optional<std::vector<std::string>> running_image_names() {
     HelperRequest request{{"tasklist.exe", "/FO", "CSV", "/NH"}, "", helper_limits().query};
     auto run = run_helper(request);
-    if (!run || run->exit_code != 0) return std::nullopt;
+    if (!run || !run->finished || run->exit_code != 0) return std::nullopt;
     return image_names_from_tasklist(run->out);
 }
 

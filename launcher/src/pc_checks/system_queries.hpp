@@ -28,9 +28,9 @@ void set_helper_limits_for_tests(std::chrono::milliseconds limit);
 
 // How a helper run ended.
 struct HelperRun {
-    int exit_code = -1;  // -1 when the program was stopped at its limit or ended by a signal
-    std::string out;     // standard output as UTF-8, invalid sequences replaced; standard error is dropped
-    bool finished() const { return exit_code >= 0; }
+    bool finished = false;  // false when it was stopped at its limit or ended by a signal
+    int exit_code = -1;     // its exit code when it finished, else -1
+    std::string out;        // standard output as UTF-8, invalid sequences replaced; standard error is dropped
 };
 struct HelperRequest {
     std::vector<std::string> argv;  // argv[0] is the program's file name, looked up on PATH
