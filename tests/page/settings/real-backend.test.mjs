@@ -1,0 +1,45 @@
+// The Settings view against launcher-host: the rows come from the launcher's option table, and changes
+// made in the view reach the game's settings.ini, edited line by line.
+
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { test } from 'node:test';
+import { openPage } from '../lib/harness.mjs';
+
+test('changes in the view are written into settings.ini, keeping the lines the launcher does not own', { timeout: 90_000 }, async () => {
+  const app = await openPage({ backend: 'real', storage: { 'sorvane.setupSeen': '1' } });
+  try {
+    await app.waitForCall('hardware_info', { timeout: 10_000 });
+    const dataDir = await app.page.evaluate(() => window.__SORVANE_PAGE__.state.workingConfig.paths.dataDir);
+    assert.ok(dataDir, 'the default configuration names a data folder');
+    const file = path.join(dataDir, '7952987A', 'settings.ini');
+    mkdirSync(path.dirname(file), { recursive: true });
+    writeFileSync(file, '; my notes\n[picture]\nupscaler = fsr   # keep\nhdr = on\n');
+
+    await app.page.click('#tab-Settings');
+    await app.page.click('#settings-tab-upscaling');
+    await app.page.waitForSelector('[data-seg-key="upscaler"][data-seg-value="fsr"][aria-pressed="true"]');
+
+    await app.page.click('[data-seg-key="upscaler"][data-seg-value="dlss"]');
+    await app.page.waitForFunction(() => window.__SORVANE_PAGE__.save.saveCount === 0);
+    await app.page.click('#settings-tab-graphics');
+    await app.page.click('[data-seg-key="hdr"][data-seg-value="default"]');
+    await app.page.waitForFunction(() => window.__SORVANE_PAGE__.save.saveCount === 0);
+    await app.page.click('#settings-tab-advanced');
+    await app.page.click('#advanced-disclosure summary');
+    await app.page.selectOption('#setting-water_quality', 'high');
+    await app.page.waitForFunction(() => window.__SORVANE_PAGE__.save.saveCount === 0);
+    await app.settled();
+
+    assert.deepEqual(app.callsTo('save_settings').map((c) => c.args.changes),
+      [{ upscaler: 'dlss' }, { hdr: 'default' }, { water_quality: 'high' }]);
+    assert.equal(readFileSync(file, 'utf8'),
+      '; my notes\n[picture]\nupscaler = dlss   # keep\n\n[untested]\nwater_quality = high\n');
+    assert.equal(await app.page.textContent('#settings-sync-pill'), 'Saved · Water quality: High');
+    assert.equal(await app.page.inputValue('#setting-water_quality'), 'high');
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+});
