@@ -3,6 +3,7 @@
 
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
+import { noticeText } from '../shell/fixtures.mjs';
 import { openSettings, rows } from './fixtures.mjs';
 
 async function search(app, text) {
@@ -76,6 +77,13 @@ test('search: every word must occur; sections without matches leave; empty searc
     await app.page.click('#settings-tab-graphics');
     await app.page.click('#settings-tab-advanced');
     assert.equal((await view(app)).open, true, 'kept across tab changes');
+
+    // "Reload INI" reads the file again and says so.
+    app.ini.water_quality = 'ultra';
+    await app.page.click('[data-action="reload-settings"]');
+    await app.settled();
+    assert.equal(await noticeText(app), 'Reloaded settings.ini from disk.');
+    assert.equal(await app.page.inputValue('#setting-water_quality'), 'ultra');
     assert.deepEqual(app.errors, []);
   } finally {
     await app.close();

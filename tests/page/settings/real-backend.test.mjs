@@ -7,7 +7,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { openPage } from '../lib/harness.mjs';
 
-test('changes in the view are written into settings.ini, keeping the lines the launcher does not own', { timeout: 90_000 }, async () => {
+test('changes in the view are written into settings.ini, keeping the lines the launcher does not own, and launch options into the configuration', { timeout: 90_000 }, async () => {
   const app = await openPage({ backend: 'real', storage: { 'sorvane.setupSeen': '1' } });
   try {
     await app.waitForCall('hardware_info', { timeout: 10_000 });
@@ -38,6 +38,16 @@ test('changes in the view are written into settings.ini, keeping the lines the l
       '; my notes\n[picture]\nupscaler = dlss   # keep\n\n[untested]\nwater_quality = high\n');
     assert.equal(await app.page.textContent('#settings-sync-pill'), 'Saved · Water quality: High');
     assert.equal(await app.page.inputValue('#setting-water_quality'), 'high');
+
+    // A launch option goes to launcher-config.json.
+    await app.page.fill('#option-streamBudget', '3072');
+    await app.page.press('#option-streamBudget', 'Tab');
+    await app.page.waitForFunction(() => window.__SORVANE_PAGE__.save.saveCount === 0);
+    await app.settled();
+    const configPath = await app.page.evaluate(() => window.__SORVANE_PAGE__.state.bootstrapReply.configPath);
+    const config = JSON.parse(readFileSync(configPath, 'utf8'));
+    assert.equal(config.launch.streamBudget, 3072);
+    assert.equal(await app.page.textContent('#settings-sync-pill'), 'Saved · Stream Budget: 3072');
     assert.deepEqual(app.errors, []);
   } finally {
     await app.close();
