@@ -30,6 +30,7 @@ FileInfo to_info(const struct stat& st) {
     else info.type = FileType::other;
     info.size = static_cast<std::uint64_t>(st.st_size);
     info.modified_unix = st.st_mtim.tv_sec;
+    info.modified_nanos = st.st_mtim.tv_nsec;
     info.read_only = (st.st_mode & 0222) == 0;
     return info;
 }
@@ -188,6 +189,14 @@ bool WriteFile::is_open() const { return native_ != nullptr; }
 Result<WriteFile> WriteFile::create_new(const std::string& path) {
     if (auto r = posix::refuse_nul(path); !r) return std::unexpected(r.error());
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return std::unexpected(last_error());
+    WriteFile f;
+    f.native_ = std::make_unique<Native>(fd);
+    return f;
+}
+
+Result<WriteFile> WriteFile::open_append(const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd < 0) return std::unexpected(last_error());
     WriteFile f;
     f.native_ = std::make_unique<Native>(fd);

@@ -3,8 +3,10 @@
 // Reads one JSON object per line on standard input: {"id": <any>, "cmd": "<name>", "args": {...}}.
 // Writes one line per reply, {"id": <same>, "ok": <value>} or {"id": <same>, "error": "<error text>"},
 // and one line per event, {"event": "<name>", "payload": <value>}, in the order they happen. Replies of
-// asynchronous commands may come out of order. At the end of input it waits for the replies still owed,
-// then exits 0. A start-up failure ends it with status 101, as the launcher's does.
+// asynchronous commands may come out of order. A run's `process-status` and `process-log` events come out as
+// they are sent. At the end of input it waits for the replies still owed and for the end of a run that is
+// still active (its final event), then exits 0. A start-up failure ends it with status 101, as the
+// launcher's does.
 //
 // Test settings of the network, read here only (the launcher itself never reads them):
 //   SORVANE_TEST_CA_FILE     a certificate authority file that replaces the system's
@@ -22,6 +24,7 @@
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -171,5 +174,7 @@ int main() {
         }
     }
     owed.wait();
+    while (launcher::is_run_active(*launcher_app.state()->run_slot))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "mods/mod_commands.hpp"
 #include "pc_checks/pc_checks.hpp"
 #include "pc_checks/pc_fixes.hpp"
+#include "process/runs.hpp"
 #include "saves/saves_commands.hpp"
 #include "settings/config.hpp"
 #include "settings/path_checks.hpp"
@@ -120,10 +121,30 @@ const std::unordered_map<std::string_view, Command>& command_table() {
                   return bindings::reset_bindings_command(in.state->data_dir, *bindings_path, *game_dir);
               });
           }}},
+        {"start_process",
+         {false,
+          [](const Invocation& in) -> Result<Value> {
+              settings::Config config;
+              TRY_ARG(read, config_arg(in.args, config));
+              TRY_ARG(kind_node, in.args.node("kind"));
+              auto kind = process::read_kind(**kind_node);
+              if (!kind) return std::unexpected(in.args.invalid("kind", kind.error()));
+              TRY_ARG(changes, in.args.string_map("changes"));
+              auto installing = in.state->install_lock->try_lock();
+              if (!installing.ok()) return common::fail("Runtime installation is in progress");
+              return with_file_lock(*in.state, [&]() -> Result<Value> {
+                  AppHandle* app = &in.app;
+                  auto emit = [app](const std::string& event, Value payload) { app->emit(event, std::move(payload)); };
+                  auto started = process::start_run(in.state->run_slot, emit, in.state->data_dir, std::move(config),
+                                                    *kind, std::move(*changes), in.state->run_services);
+                  if (!started) return std::unexpected(std::move(started.error()));
+                  return Value(nullptr);
+              });
+          }}},
         {"stop_process",
          {false,
           [](const Invocation& in) -> Result<Value> {
-              stop_run(*in.state->run_slot);
+              if (auto stopped = stop_run(*in.state->run_slot); !stopped) return std::unexpected(stopped.error());
               return Value(nullptr);
           }}},
         {"hardware_info",

@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 
 #include "main/dispatcher.hpp"
+#include "main/hardware_info.hpp"
+#include "pc_checks/pc_fixes.hpp"
+#include "pc_checks/shader_replace.hpp"
 #include "main/startup.hpp"
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
@@ -22,6 +25,7 @@ common::Result<> LauncherApp::setup(AppHandle& app, WindowHost& windows) {
     auto state = std::make_shared<Launcher>();
     state->data_dir = *data_dir;
     if (update_network_) state->update_network = update_network_;
+    state->run_services = run_services();
     launcher_ = std::move(state);
     app_ = &app;
 
@@ -32,13 +36,27 @@ void LauncherApp::use_update_network(updater::UpdaterNetwork network) {
     update_network_ = std::make_shared<const updater::UpdaterNetwork>(std::move(network));
 }
 
+process::RunServices run_services() {
+    process::RunServices services;
+    services.gpu_name = [] { return read_hardware_info().gpu; };
+    services.apply_nvidia_profile_elevated = pc_checks::apply_nvidia_profile_elevated;
+    services.scan_foreign_shaders = [](const settings::Config& config,
+                                       const std::string& runtime_folder) -> std::optional<process::ForeignShaders> {
+        auto folder = pc_checks::find_shader_replace_dir(config, runtime_folder);
+        if (!folder) return std::nullopt;
+        auto scan = pc_checks::scan_shader_replace(*folder);
+        return process::ForeignShaders{scan.foreign_files.size(), scan.pack_version_found};
+    };
+    return services;
+}
+
 bool LauncherApp::dispatch(std::string_view command, JsonValue args, Reply reply) {
     return dispatch_command(launcher_, *app_, command, std::move(args), std::move(reply));
 }
 
 void LauncherApp::window_event(WindowEvent event) {
     if (event != WindowEvent::close_requested || !launcher_) return;
-    stop_run(*launcher_->run_slot);
+    (void)stop_run(*launcher_->run_slot);
 }
 
 std::string setup_failure_report(const common::Error& error) {

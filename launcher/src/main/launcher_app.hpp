@@ -36,6 +36,10 @@ private:
     std::shared_ptr<const updater::UpdaterNetwork> update_network_;
 };
 
+// What a run takes from the rest of the launcher: the GPU name from the hardware information, and the PC
+// checks' elevated profile step and shader-replace scan.
+process::RunServices run_services();
+
 // The start-up failure report written to standard error before the process ends with status 101:
 // it ends with the failure's outermost message.
 std::string setup_failure_report(const common::Error& error);

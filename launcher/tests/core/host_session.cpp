@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -32,10 +36,7 @@ HostSession::HostSession() {}
 
 std::string HostSession::data_dir() const { return dir_.at("config/app.sorvane.launcher"); }
 
-HostRun HostSession::run_lines(const std::vector<std::string>& lines) const {
-    platform::RunRequest req;
-    req.argv = {LAUNCHER_HOST_EXE};
-    req.replace_env = true;
+std::map<std::string, std::string> HostSession::host_environment() const {
     std::string path;
     for (const auto& p : path_prefix) path += p + ":";
     path += platform::get_env("PATH").value_or("/usr/bin:/bin");
@@ -44,7 +45,14 @@ HostRun HostSession::run_lines(const std::vector<std::string>& lines) const {
                                                {"XDG_DATA_HOME", dir_.at("data")},
                                                {"PATH", path}};
     for (const auto& [k, v] : env) vars[k] = v;
-    for (const auto& [k, v] : vars) req.env.push_back(k + "=" + v);
+    return vars;
+}
+
+HostRun HostSession::run_lines(const std::vector<std::string>& lines) const {
+    platform::RunRequest req;
+    req.argv = {LAUNCHER_HOST_EXE};
+    req.replace_env = true;
+    for (const auto& [k, v] : host_environment()) req.env.push_back(k + "=" + v);
     req.cwd = dir_.path();
     for (const auto& l : lines) req.input += l + "\n";
     auto r = platform::run_captured(req);
@@ -102,6 +110,99 @@ std::string wait_for_lines(const std::string& path, size_t lines) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return "<nothing opened>";
+}
+
+}  // namespace core_tests
+
+namespace core_tests {
+
+struct LiveHost::State {
+    platform::ChildProcess child;
+    platform::PipeEnd input;
+    std::thread reader;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Value> lines;
+    std::string err;
+    bool ended = false;
+    int next_id = 1;
+};
+
+LiveHost::LiveHost(const HostSession& session) : state_(std::make_unique<State>()) {
+    platform::ProcessSpec spec;
+    spec.argv = {LAUNCHER_HOST_EXE};
+    spec.cwd = session.dir().path();
+    spec.env.emplace();
+    for (const auto& [k, v] : session.host_environment()) spec.env->emplace_back(k, v);
+    spec.in = platform::StreamMode::pipe;
+    spec.err = platform::StreamMode::inherit;
+    auto child = platform::spawn_process(spec);
+    if (!child) throw std::runtime_error("cannot start launcher-host: " + child.error().text());
+    state_->child = std::move(*child);
+    state_->input = state_->child.take_stdin();
+    state_->reader = std::thread([s = state_.get(), out = state_->child.take_stdout()]() mutable {
+        std::string pending;
+        char buf[8192];
+        for (;;) {
+            auto n = out.read(buf);
+            if (!n || *n == 0) break;
+            pending.append(buf, *n);
+            size_t nl;
+            while ((nl = pending.find('\n')) != std::string::npos) {
+                auto v = common::json::parse(pending.substr(0, nl));
+                pending.erase(0, nl + 1);
+                std::lock_guard<std::mutex> l(s->mutex);
+                if (v) s->lines.push_back(std::move(*v));
+                s->changed.notify_all();
+            }
+        }
+        std::lock_guard<std::mutex> l(s->mutex);
+        s->ended = true;
+        s->changed.notify_all();
+    });
+}
+
+LiveHost::~LiveHost() {
+    if (state_->reader.joinable()) (void)finish();
+}
+
+int LiveHost::send(const std::string& cmd, const Value& args) {
+    int id = state_->next_id++;
+    Value req = Value::object();
+    req["id"] = id;
+    req["cmd"] = cmd;
+    req["args"] = args;
+    (void)state_->input.write_all(req.dump() + "\n");
+    return id;
+}
+
+Value LiveHost::wait_for(const std::function<bool(const Value&)>& test) {
+    std::unique_lock<std::mutex> l(state_->mutex);
+    Value found;
+    state_->changed.wait_for(l, std::chrono::seconds(60), [&] {
+        for (const auto& line : state_->lines)
+            if (test(line)) {
+                found = line;
+                return true;
+            }
+        return state_->ended;
+    });
+    return found;
+}
+
+Value LiveHost::reply(int id) {
+    return wait_for([id](const Value& line) { return line.contains("id") && line["id"] == id; });
+}
+
+HostRun LiveHost::finish() {
+    state_->input.close();
+    if (state_->reader.joinable()) state_->reader.join();
+    HostRun run;
+    auto exit = state_->child.wait();
+    run.exit_code = exit ? exit->code : -1;
+    std::lock_guard<std::mutex> l(state_->mutex);
+    run.lines = state_->lines;
+    return run;
 }
 
 }  // namespace core_tests

@@ -2,7 +2,9 @@
 // Drives the real `launcher-host` in a fresh temporary folder with its own HOME and XDG folders, so its
 // data folder is `<tmp>/config/app.sorvane.launcher`.
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,8 +42,34 @@ public:
     // One command; the reply's "ok" value or "error" text as the reply line.
     Value call(const std::string& cmd, const Value& args = Value::object()) const;
 
+    // HOME, XDG_*, PATH and `env`, as the host gets them.
+    std::map<std::string, std::string> host_environment() const;
+
 private:
     testing_support::TempDir dir_;
+};
+
+// A launcher-host that keeps running while the test sends commands one at a time and reads the lines as
+// they come out. Closing it closes the host's input and waits for the host to end.
+class LiveHost {
+public:
+    explicit LiveHost(const HostSession& session);
+    ~LiveHost();
+    LiveHost(const LiveHost&) = delete;
+    LiveHost& operator=(const LiveHost&) = delete;
+
+    // Sends {"id", "cmd", "args"} with the next id (from 1) and returns that id.
+    int send(const std::string& cmd, const Value& args = Value::object());
+    // Waits until a line satisfies `test` (a guard of 60 seconds against a hang) and returns it; null on
+    // the guard.
+    Value wait_for(const std::function<bool(const Value&)>& test);
+    Value reply(int id);
+    // Closes the input and waits for the end; every line the host wrote.
+    HostRun finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 // A stand-in for the desktop's opener (`xdg-open` first on PATH) that appends each argument as a line to

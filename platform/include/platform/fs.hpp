@@ -23,6 +23,7 @@ struct FileInfo {
     FileType type = FileType::none;
     std::uint64_t size = 0;
     std::int64_t modified_unix = 0;  // last write, Unix seconds
+    std::int64_t modified_nanos = 0; // and the nanoseconds within that second (0 when the system keeps none)
     bool read_only = false;
 };
 
@@ -87,6 +88,9 @@ public:
     ~WriteFile();
     // Creates a new file; fails when the name exists.
     static Result<WriteFile> create_new(const std::string& path);
+    // Opens a file for appending at its end, creating it when missing; other programs may read, write and
+    // delete it meanwhile.
+    static Result<WriteFile> open_append(const std::string& path);
     Result<> write_all(std::string_view bytes);
     Result<> flush_to_disk();
     Result<> close();

@@ -1,10 +1,12 @@
-#include "main/launcher_state.hpp"
+#include "process/run_slot.hpp"
 
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
-namespace launcher {
+#include <fmt/format.h>
+
+namespace process {
 
 std::string_view kind_name(Kind kind) {
     switch (kind) {
@@ -31,16 +33,32 @@ std::optional<Kind> kind_from_name(std::string_view name) {
     return std::nullopt;
 }
 
-void stop_run(RunSlotLock& slot) {
+common::Result<Kind> read_kind(const common::json::Node& node) {
+    auto text = common::json::read_string(node);
+    if (!text) return common::fail(common::json::invalid_type(node, "enum Kind"));
+    if (auto kind = kind_from_name(*text)) return *kind;
+    return common::fail(common::json::error_at(
+        node, fmt::format("unknown variant `{}`, expected one of `play`, `shaders`, `profile`", *text)));
+}
+
+common::Guard<RunSlot> hold_run_slot(RunSlotLock& slot) {
     auto held = slot.lock();
     if (held.state == RunSlotLock::State::broken) {
         std::fputs("The run slot was left broken by an earlier failure\n", stderr);
         std::abort();
     }
-    RunSlot& run = **held.guard;
-    if (!run.active_kind) return;
-    run.stop_requested = true;
-    if (run.child) run.child->terminate();
+    return std::move(*held.guard);
+}
+
+common::Result<> stop_run(RunSlotLock& slot) {
+    auto run = hold_run_slot(slot);
+    if (!run->active_kind) return {};
+    run->stop_requested = true;
+    if (!run->child) return {};
+    auto ended = run->child->try_wait();
+    if (!ended) return std::unexpected(std::move(ended.error()));
+    if (ended->has_value()) return {};
+    return common::add_context(run->child->terminate(), "Stopping sorvane.exe");
 }
 
 bool is_run_active(RunSlotLock& slot) {
@@ -49,4 +67,4 @@ bool is_run_active(RunSlotLock& slot) {
     return (**held.guard).active_kind.has_value();
 }
 
-}  // namespace launcher
+}  // namespace process

@@ -1,0 +1,45 @@
+#pragma once
+// The two events of a run: `process-status` with the run's whole status record, and `process-log` with a
+// batch of output lines.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/json.hpp"
+#include "process/run_slot.hpp"
+
+namespace process {
+
+// Sends one event to the page. Callable from any thread; never blocks for long (a sender may hold the run
+// slot). Events of one sender arrive in the order they were sent.
+using EventSink = std::function<void(const std::string& event, common::json::Value payload)>;
+
+// The payload of `process-status`.
+struct ProcessStatus {
+    Kind kind = Kind::play;
+    bool active = true;
+    std::string message;
+    std::optional<std::uint64_t> done;
+    std::optional<std::uint64_t> total;
+    bool failed = false;
+};
+
+// {kind, active, message, done, total, failed}, in that order.
+common::json::Value process_status_to_json(const ProcessStatus& status);
+
+// One line of a run's log: its source ("launcher", "stdout" or "stderr") and its text without line end.
+struct LogLine {
+    std::string source;
+    std::string text;
+};
+
+// [{source, text}, ...]
+common::json::Value log_lines_to_json(const std::vector<LogLine>& lines);
+// "[source] text\n" per line, as launcher.log holds them.
+std::string log_file_text(const std::vector<LogLine>& lines);
+
+}  // namespace process

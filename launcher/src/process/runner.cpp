@@ -1,0 +1,347 @@
+#include "process/runner.hpp"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "common/text.hpp"
+#include "process/output_analysis.hpp"
+
+namespace process {
+
+namespace {
+
+using clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr auto batch_wait = 60ms;
+constexpr std::size_t batch_lines = 256;
+constexpr auto drain_time = 1s;
+constexpr std::size_t read_size = 8192;
+
+// Starting a thread is not allowed to fail: the run could never report its end.
+template <class F>
+void start_detached(F&& body) {
+    try {
+        std::thread(std::forward<F>(body)).detach();
+    } catch (const std::system_error& e) {
+        std::fprintf(stderr, "The launcher could not start a thread: %s\n", e.what());
+        std::abort();
+    }
+}
+
+// The lines of one process: two senders (the readers), one receiver (the runner). Unbounded, so a reader
+// never waits for the runner. Disconnected for the receiver once both senders are gone and it is empty.
+class LineChannel {
+public:
+    explicit LineChannel(int senders) : senders_(senders) {}
+
+    // False once the receiver has gone.
+    bool send(LogLine line) {
+        std::lock_guard<std::mutex> l(mutex_);
+        if (receiver_gone_) return false;
+        queue_.push_back(std::move(line));
+        ready_.notify_one();
+        return true;
+    }
+    void sender_done() {
+        std::lock_guard<std::mutex> l(mutex_);
+        --senders_;
+        ready_.notify_one();
+    }
+    void receiver_done() {
+        std::lock_guard<std::mutex> l(mutex_);
+        receiver_gone_ = true;
+        queue_.clear();
+    }
+
+    // Waits up to `wait` for a line, then takes up to `most` lines that are queued. Sets `disconnected`
+    // when the wait or the take found the channel disconnected.
+    void take_batch(std::vector<LogLine>& out, std::size_t most, clock::duration wait, bool& disconnected) {
+        std::unique_lock<std::mutex> l(mutex_);
+        ready_.wait_for(l, wait, [&] { return !queue_.empty() || senders_ == 0; });
+        while (!queue_.empty() && out.size() < most) {
+            out.push_back(std::move(queue_.front()));
+            queue_.pop_front();
+        }
+        if (queue_.empty() && senders_ == 0) disconnected = true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<LogLine> queue_;
+    int senders_;
+    bool receiver_gone_ = false;
+};
+
+// Where a line longer than the bound is cut: at the bound, moved back so no UTF-8 sequence is split.
+std::size_t cut_point(std::string_view bytes) {
+    std::size_t cut = max_line_bytes;
+    for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80; ++back) --cut;
+    return cut == 0 ? max_line_bytes : cut;
+}
+
+// The body of a reader thread.
+void read_output_lines(platform::PipeEnd pipe, std::string source, std::shared_ptr<LineChannel> channel) {
+    std::string line;
+    auto send = [&](std::string_view bytes) {
+        std::string text = common::utf8_lossy(bytes);
+        while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+        return channel->send(LogLine{source, std::move(text)});
+    };
+    std::vector<char> buffer(read_size);
+    bool receiving = true;
+    while (receiving) {
+        auto n = pipe.read(buffer);
+        if (!n) {
+            (void)channel->send(LogLine{source, "Reading process output: " + n.error().text()});
+            break;
+        }
+        if (*n == 0) {
+            if (!line.empty()) (void)send(line);
+            break;
+        }
+        std::string_view chunk(buffer.data(), *n);
+        while (receiving && !chunk.empty()) {
+            auto lf = chunk.find('\n');
+            line.append(chunk.substr(0, lf == std::string_view::npos ? chunk.size() : lf + 1));
+            chunk.remove_prefix(lf == std::string_view::npos ? chunk.size() : lf + 1);
+            if (lf != std::string_view::npos) {
+                receiving = send(line);
+                line.clear();
+            }
+            while (receiving && line.size() >= max_line_bytes) {
+                auto cut = cut_point(line);
+                receiving = send(std::string_view(line).substr(0, cut));
+                line.erase(0, cut);
+            }
+        }
+    }
+    pipe.close();
+    channel->sender_done();
+}
+
+void send_status(RunContext& context) {
+    if (context.emit) context.emit("process-status", process_status_to_json(context.status));
+}
+
+common::Result<RunOutcome> spawn_and_monitor(RunContext& context, const LaunchCommand& command) {
+    platform::PipeEnd out, err;
+    {
+        auto slot = hold_run_slot(*context.run_slot);
+        if (slot->stop_requested) return common::fail("Operation canceled");
+        auto child = platform::spawn_process(to_process_spec(command));
+        if (!child) return common::fail_with_context(std::move(child.error()), "Starting sorvane.exe");
+        out = child->take_stdout();
+        err = child->take_stderr();
+        // Started and recorded under one hold: a stop either came before or finds the process here.
+        slot->child = std::move(*child);
+    }
+
+    switch (context.kind) {
+        case Kind::play: set_status_message(context, "Game running"); break;
+        case Kind::profile: set_status_message(context, "Applying NVIDIA shader profile"); break;
+        case Kind::shaders:
+            if (!context.status.message.starts_with("Translating")) set_status_message(context, "Preparing shaders");
+            break;
+    }
+
+    auto channel = std::make_shared<LineChannel>(2);
+    start_detached([pipe = std::move(out), channel]() mutable { read_output_lines(std::move(pipe), "stdout", channel); });
+    start_detached([pipe = std::move(err), channel]() mutable { read_output_lines(std::move(pipe), "stderr", channel); });
+    // Whatever ends the watch, the readers' next send fails and they close their pipes.
+    struct ReceiverGone {
+        LineChannel& channel;
+        ~ReceiverGone() { channel.receiver_done(); }
+    } receiver_gone{*channel};
+
+    RunOutcome outcome;
+    bool exited = false;
+    bool disconnected = false;
+    std::optional<clock::time_point> exit_time;
+    std::vector<LogLine> batch;
+    batch.reserve(batch_lines);
+    for (;;) {
+        batch.clear();
+        channel->take_batch(batch, batch_lines, batch_wait, disconnected);
+        std::optional<std::string> pending_message;
+        for (const auto& line : batch) analyse_line(line.text, context.kind, outcome, context.status, pending_message);
+        if (!batch.empty()) log_lines(context, batch);
+        if (pending_message) {
+            context.status.message = std::move(*pending_message);
+            send_status(context);
+        }
+        if (!exited) {
+            auto slot = hold_run_slot(*context.run_slot);
+            if (!slot->child) return common::fail("The runtime process is no longer recorded");
+            auto ended = slot->child->try_wait();
+            // The process is left as it is; the final report closes its handles.
+            if (!ended) return std::unexpected(std::move(ended.error()));
+            if (ended->has_value()) {
+                exited = true;
+                outcome.exit_code = (*ended)->code;
+                exit_time = clock::now();
+            }
+        }
+        if (exit_time && clock::now() - *exit_time > drain_time) break;
+        if (!exited && disconnected) std::this_thread::sleep_for(batch_wait);
+        if (exited && disconnected) break;
+    }
+    hold_run_slot(*context.run_slot)->child.reset();
+    return outcome;
+}
+
+void warn_foreign_shaders(RunContext& context) {
+    if (!context.services.scan_foreign_shaders) return;
+    auto scan = context.services.scan_foreign_shaders(context.config, context.runtime_folder);
+    if (!scan || scan->count == 0) return;
+    log_launcher_line(
+        context, fmt::format("Warning: found {} foreign file(s) in shader-replace{} \u2014 foreign shader packs can "
+                             "cause missing pipelines or a black 3D world. Open PC Setup -> Remove foreign shaders to "
+                             "clean it.",
+                             scan->count, scan->pack_version_found ? " (Victory / ReVictory shader pack detected)" : ""));
+}
+
+bool apply_profile_elevated(RunContext& context) {
+    const auto& elevate = context.services.apply_nvidia_profile_elevated;
+    return elevate && elevate(context.config.paths.keln_exe, context.runtime_folder);
+}
+
+// Play on an NVIDIA GPU: `sorvane.exe nvprofile` first, not recorded in the slot and not stoppable; its
+// output goes nowhere (the launcher's own streams may carry something else, such as launcher-host's lines).
+void nvidia_driver_profile(RunContext& context) {
+    auto gpu = context.services.gpu_name ? context.services.gpu_name() : std::nullopt;
+    const auto& exe = context.config.paths.keln_exe;
+    if (!gpu || common::ascii_lower(*gpu).find("nvidia") == std::string::npos || !platform::is_file(exe)) return;
+    platform::ProcessSpec spec;
+    spec.argv = {exe, "nvprofile"};
+    spec.cwd = context.runtime_folder;
+    spec.env = context.launch.inherited;  // the launcher's own environment, unchanged
+    spec.out = platform::StreamMode::null;
+    spec.err = platform::StreamMode::null;
+    auto child = platform::spawn_process(spec);
+    if (!child) return;
+    auto exit = child->wait();
+    if (!exit || exit->code != 2) return;
+    set_status_message(context, "Applying NVIDIA driver shader profile (UAC prompt)\u2026");
+    log_launcher_line(context, "NVIDIA driver shader heap profile needs one-time administrator approval.");
+    if (apply_profile_elevated(context))
+        log_launcher_line(context, "NVIDIA driver shader heap profile applied.");
+    else
+        log_launcher_line(context,
+                          "Skipped NVIDIA driver shader heap profile (elevation canceled or failed); continuing launch.");
+}
+
+bool stop_was_requested(RunContext& context) { return hold_run_slot(*context.run_slot)->stop_requested; }
+
+common::Result<LaunchCommand> fresh_command(RunContext& context, std::initializer_list<std::string> args) {
+    auto command = build_launch_command(context.config, context.runtime_folder, context.kind, context.launch);
+    if (!command) return command;
+    command->args.insert(command->args.end(), args);
+    return command;
+}
+
+common::Result<RunOutcome> run_by_kind(RunContext& context) {
+    const auto& game_dir = context.config.paths.game_dir;
+    switch (context.kind) {
+        case Kind::play:
+            warn_foreign_shaders(context);
+            nvidia_driver_profile(context);
+            return spawn_and_monitor(context, context.command);
+
+        case Kind::shaders: {
+            warn_foreign_shaders(context);
+            LaunchCommand command = context.command;
+            command.args.insert(command.args.end(), {"prepare-shaders", game_dir, "--pipelines"});
+            auto first = spawn_and_monitor(context, command);
+            if (!first || first->exit_code == 0 || !first->unrecognized_subcommand) return first;
+            if (stop_was_requested(context)) return first;
+            context.status.done.reset();
+            context.status.total.reset();
+            set_status_message(context, "Translating shaders in compatibility mode");
+            log_launcher_line(context,
+                              "This KELN build uses translate --pipelines. Compatibility mode reports shader and pipeline "
+                              "results, and may leave the gameplay cache unchanged.");
+            auto fallback = fresh_command(context, {"translate", game_dir, "--pipelines"});
+            if (!fallback) return std::unexpected(std::move(fallback.error()));
+            auto second = spawn_and_monitor(context, *fallback);
+            if (second) second->compatibility_mode = true;
+            return second;
+        }
+
+        case Kind::profile: {
+            LaunchCommand command = context.command;
+            command.args.push_back("nvprofile");
+            auto first = spawn_and_monitor(context, command);
+            if (!first || first->exit_code != 2) return first;
+            if (stop_was_requested(context)) return first;
+            set_status_message(context, "Applying NVIDIA shader profile (UAC prompt)\u2026");
+            if (!apply_profile_elevated(context)) return first;
+            auto retry = fresh_command(context, {"nvprofile"});
+            if (!retry) return std::unexpected(std::move(retry.error()));
+            return spawn_and_monitor(context, *retry);
+        }
+    }
+    return common::fail("Unknown run kind");
+}
+
+struct FinalStatus {
+    std::string message;
+    bool failed = false;
+};
+
+FinalStatus final_status(RunContext& context, const RunSlot& slot, const common::Result<RunOutcome>& result) {
+    const Kind kind = context.kind;
+    if (slot.stop_requested) return {kind == Kind::play ? "Game stopped" : "Operation canceled", false};
+    if (!result) return {result.error().text(), true};
+    const RunOutcome& outcome = *result;
+    if (outcome.exit_code == 0 && outcome.compatibility_mode)
+        return {"Shader translation finished in compatibility mode", false};
+    if (outcome.exit_code == 0) return {fmt::format("{} finished", kind_label(kind)), false};
+    if (kind == Kind::profile && outcome.exit_code == 3) return {"NVIDIA shader profile needs no changes", false};
+    if (kind == Kind::profile && outcome.exit_code == 2)
+        return {"NVIDIA shader profile requires administrator rights", true};
+    return {explain_exit(kind, outcome, context.config.paths.data_dir, context.runtime_folder), true};
+}
+
+}  // namespace
+
+void log_lines(RunContext& context, const std::vector<LogLine>& lines) {
+    // One write per batch; a failed write loses what of the batch had not been written, and the next batch
+    // is tried again.
+    if (context.log.is_open()) (void)context.log.write_all(log_file_text(lines));
+    if (context.emit) context.emit("process-log", log_lines_to_json(lines));
+}
+
+void log_launcher_line(RunContext& context, const std::string& text) { log_lines(context, {LogLine{"launcher", text}}); }
+
+void set_status_message(RunContext& context, const std::string& text) {
+    context.status.message = text;
+    send_status(context);
+}
+
+void run_and_report(RunContext context) {
+    log_launcher_line(context, fmt::format("{} \u2022 {}", kind_label(context.kind), context.config.paths.keln_exe));
+    auto result = run_by_kind(context);
+
+    auto slot = hold_run_slot(*context.run_slot);
+    context.status.active = false;
+    auto final = final_status(context, *slot, result);
+    log_launcher_line(context, final.message);
+    context.status.message = final.message;
+    context.status.failed = final.failed;
+    send_status(context);
+    slot->child.reset();
+    slot->stop_requested = false;
+    slot->active_kind.reset();
+}
+
+}  // namespace process

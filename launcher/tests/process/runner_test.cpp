@@ -1,0 +1,260 @@
+// Runs through start_run with the stand-in runtime and services of the test's own: the NVIDIA driver
+// profile pre-step, the profile retry after elevation, the foreign-shader warning, long lines and
+// processes left behind.
+
+#include "process/runs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "common/text.hpp"
+#include "platform/process.hpp"
+#include "run_fixture.hpp"
+
+namespace process {
+namespace {
+
+using common::json::Value;
+using process_tests::RunFolders;
+
+class EventLog {
+public:
+    EventSink sink() {
+        return [this](const std::string& event, Value payload) {
+            std::lock_guard<std::mutex> l(mutex_);
+            Value v = Value::object();
+            v["event"] = event;
+            v["payload"] = std::move(payload);
+            events_.push_back(std::move(v));
+            changed_.notify_all();
+        };
+    }
+    // Waits for the final process-status (a guard against a hang, not a speed limit).
+    std::vector<Value> until_final() {
+        std::unique_lock<std::mutex> l(mutex_);
+        bool done = changed_.wait_for(l, std::chrono::seconds(60), [&] {
+            return !events_.empty() && events_.back()["event"] == "process-status" &&
+                   !events_.back()["payload"]["active"].get<bool>();
+        });
+        EXPECT_TRUE(done) << "no final status";
+        return events_;
+    }
+    // Waits until a status with this message has been sent.
+    void until_message(const std::string& message) {
+        std::unique_lock<std::mutex> l(mutex_);
+        bool seen = changed_.wait_for(l, std::chrono::seconds(60), [&] {
+            for (const auto& e : events_)
+                if (e["event"] == "process-status" && e["payload"]["message"] == message) return true;
+            return false;
+        });
+        EXPECT_TRUE(seen) << message;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Value> events_;
+};
+
+std::vector<std::string> messages(const std::vector<Value>& events) {
+    std::vector<std::string> out;
+    for (const auto& e : events)
+        if (e["event"] == "process-status") out.push_back(e["payload"]["message"].get<std::string>());
+    return out;
+}
+
+std::vector<std::string> launcher_lines(const std::vector<Value>& events) {
+    std::vector<std::string> out;
+    for (const auto& e : events)
+        if (e["event"] == "process-log")
+            for (const auto& l : e["payload"])
+                if (l["source"] == "launcher") out.push_back(l["text"].get<std::string>());
+    return out;
+}
+
+std::string output_text(const std::vector<Value>& events, const std::string& source) {
+    std::string out;
+    for (const auto& e : events)
+        if (e["event"] == "process-log")
+            for (const auto& l : e["payload"])
+                if (l["source"] == source) out += l["text"].get<std::string>() + "|";
+    return out;
+}
+
+struct Harness : RunFolders {
+    std::shared_ptr<RunSlotLock> slot = std::make_shared<RunSlotLock>();
+    std::string script;
+    std::string record;
+    EventLog events;
+    std::vector<std::string> elevations;  // the runtime folder of each elevated call
+    bool elevation_granted = true;
+    std::optional<std::string> gpu;
+    std::optional<ForeignShaders> foreign;
+
+    Harness() {
+        (void)platform::remove_file(exe);
+        platform::RunRequest copy;
+        copy.argv = {"cp", SORVANE_STANDIN_EXE, exe};
+        EXPECT_TRUE(platform::run_captured(copy));
+        script = dir.at("script.txt");
+        record = dir.at("record.jsonl");
+    }
+
+    void start(Kind kind, const std::string& lines) {
+        dir.write("script.txt", lines);
+        RunServices services;
+        services.gpu_name = [this] { return gpu; };
+        services.apply_nvidia_profile_elevated = [this](const std::string& keln_exe, const std::string& folder) {
+            EXPECT_EQ(keln_exe, exe);
+            elevations.push_back(folder);
+            return elevation_granted;
+        };
+        services.scan_foreign_shaders = [this](const settings::Config&, const std::string&) { return foreign; };
+        LaunchContext context;
+        context.inherited = {{"STANDIN_SCRIPT", script}, {"PATH", "/usr/bin:/bin"}};
+        context.note = [](const std::string&) {};
+        auto r = start_run(slot, events.sink(), dir.at("launcher"), config, kind, {}, services, context);
+        ASSERT_TRUE(r) << r.error().text();
+    }
+
+    std::vector<Value> calls() const {
+        std::vector<Value> out;
+        auto text = platform::read_file(record);
+        if (!text) return out;
+        for (auto line : common::split(*text, '\n'))
+            if (!line.empty()) out.push_back(*common::json::parse(line));
+        return out;
+    }
+};
+
+TEST(Runner, NvidiaDriverProfilePreStepNeedsApprovalThenTheGameRuns) {
+    Harness h;
+    h.gpu = "NVIDIA GeForce RTX 4070";
+    h.start(Kind::play, "record " + h.record + "\n1: exit 2\n2: out hello\n");
+    auto events = h.events.until_final();
+    EXPECT_EQ(messages(events), (std::vector<std::string>{"Starting Play",
+                                                          "Applying NVIDIA driver shader profile (UAC prompt)\u2026",
+                                                          "Game running", "Play finished"}));
+    EXPECT_EQ(launcher_lines(events),
+              (std::vector<std::string>{"Play \u2022 " + h.exe,
+                                        "NVIDIA driver shader heap profile needs one-time administrator approval.",
+                                        "NVIDIA driver shader heap profile applied.", "Play finished"}));
+    EXPECT_EQ(h.elevations, std::vector<std::string>{h.runtime});
+    auto calls = h.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    // The pre-step runs with the launcher's own environment, unchanged; the game with the built one.
+    EXPECT_EQ(calls[0]["argv"], (Value{h.exe, "nvprofile"}));
+    EXPECT_EQ(calls[0]["cwd"], h.runtime);
+    EXPECT_FALSE(calls[0]["env"].contains("KELN_LOG"));
+    EXPECT_EQ(calls[1]["argv"][1], "run");
+    EXPECT_EQ(calls[1]["env"]["KELN_LOG"], "info");
+
+    // A refused approval is logged and the launch goes on; other GPUs skip the pre-step.
+    Harness refused;
+    refused.gpu = "nvidia";
+    refused.elevation_granted = false;
+    refused.start(Kind::play, "1: exit 2\n");
+    EXPECT_EQ(launcher_lines(refused.events.until_final())[2],
+              "Skipped NVIDIA driver shader heap profile (elevation canceled or failed); continuing launch.");
+    Harness amd;
+    amd.gpu = "AMD Radeon RX 7900";
+    amd.start(Kind::play, "record " + amd.record + "\n");
+    amd.events.until_final();
+    EXPECT_EQ(amd.calls().size(), 1u);
+}
+
+TEST(Runner, StopDuringThePreStepStartsNoGame) {
+    Harness h;
+    h.gpu = "NVIDIA";
+    h.start(Kind::play, "record " + h.record + "\n1: sleep 400\n");
+    // The pre-step is not recorded in the slot: the stop only sets the flag.
+    for (int i = 0; i < 1000 && h.calls().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(stop_run(*h.slot));
+    auto events = h.events.until_final();
+    EXPECT_EQ(messages(events), (std::vector<std::string>{"Starting Play", "Game stopped"}));
+    EXPECT_FALSE(events.back()["payload"]["failed"].get<bool>());
+    EXPECT_EQ(h.calls().size(), 1u);
+    EXPECT_FALSE(is_run_active(*h.slot));
+}
+
+TEST(Runner, ProfileRetryAfterApproval) {
+    struct Case {
+        bool granted;
+        std::string script;
+        std::vector<std::string> messages;
+        bool failed;
+    };
+    const Case cases[] = {
+        {true, "1: exit 2\n2: exit 3\n",
+         {"Starting NVIDIA Shader Profile", "Applying NVIDIA shader profile",
+          "Applying NVIDIA shader profile (UAC prompt)\u2026", "Applying NVIDIA shader profile",
+          "NVIDIA shader profile needs no changes"},
+         false},
+        {false, "1: exit 2\n",
+         {"Starting NVIDIA Shader Profile", "Applying NVIDIA shader profile",
+          "Applying NVIDIA shader profile (UAC prompt)\u2026", "NVIDIA shader profile requires administrator rights"},
+         true},
+        {true, "exit 0\n", {"Starting NVIDIA Shader Profile", "Applying NVIDIA shader profile", "NVIDIA Shader Profile finished"}, false},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        h.elevation_granted = c.granted;
+        h.start(Kind::profile, "record " + h.record + "\n" + c.script);
+        auto events = h.events.until_final();
+        EXPECT_EQ(messages(events), c.messages);
+        EXPECT_EQ(events.back()["payload"]["failed"].get<bool>(), c.failed);
+        for (const auto& call : h.calls()) EXPECT_EQ(call["argv"], (Value{h.exe, "nvprofile"}));
+    }
+}
+
+TEST(Runner, ForeignShaderWarningFollowsTheStartLine) {
+    Harness h;
+    h.foreign = ForeignShaders{3, true};
+    h.start(Kind::shaders, "exit 0\n");
+    auto lines = launcher_lines(h.events.until_final());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1],
+              "Warning: found 3 foreign file(s) in shader-replace (Victory / ReVictory shader pack detected) \u2014 "
+              "foreign shader packs can cause missing pipelines or a black 3D world. Open PC Setup -> Remove foreign "
+              "shaders to clean it.");
+    Harness clean;
+    clean.foreign = ForeignShaders{0, false};
+    clean.start(Kind::play, "exit 0\n");
+    EXPECT_EQ(launcher_lines(clean.events.until_final()).size(), 2u);
+}
+
+TEST(Runner, ALineWithoutLineFeedIsCutAtTheBoundWithoutSplittingACharacter) {
+    Harness h;
+    // 40000 two-byte characters (80000 bytes) and no line feed at all.
+    std::string unit = "\\xc3\\xa9";
+    std::string script = "outraw ";
+    for (int i = 0; i < 40000; ++i) script += unit;
+    h.start(Kind::play, script + "\n");
+    auto events = h.events.until_final();
+    std::vector<std::string> pieces;
+    for (const auto& e : events)
+        if (e["event"] == "process-log")
+            for (const auto& l : e["payload"])
+                if (l["source"] == "stdout") pieces.push_back(l["text"].get<std::string>());
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0].size(), max_line_bytes);
+    EXPECT_EQ(pieces[0].size() + pieces[1].size(), 80000u);
+    EXPECT_EQ(pieces[0].find("\xef\xbf\xbd"), std::string::npos);  // no U+FFFD from a split character
+    EXPECT_EQ(pieces[1].find("\xef\xbf\xbd"), std::string::npos);
+}
+
+TEST(Runner, AProcessLeftHoldingThePipesDoesNotHoldTheReport) {
+    Harness h;
+    h.start(Kind::play, "grandchild 60000\nout before exit\nexit 0\n");
+    auto events = h.events.until_final();
+    EXPECT_EQ(messages(events).back(), "Play finished");
+    EXPECT_EQ(output_text(events, "stdout"), "before exit|");
+    EXPECT_FALSE(is_run_active(*h.slot));
+}
+
+}  // namespace
+}  // namespace process

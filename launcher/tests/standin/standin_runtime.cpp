@@ -1,0 +1,161 @@
+// A stand-in for the runtime sorvane.exe, installed under that name in a test's runtime folder.
+//
+// It follows the script file named by STANDIN_SCRIPT (which the launcher passes through like any other
+// variable it does not manage), one instruction per line. A line "N: instruction" applies only to the
+// N-th call of the stand-in with that script (calls are counted in <script>.calls), so a second call can
+// behave differently. Instructions:
+//   record PATH        append {"call", "argv", "cwd", "env"} as one JSON line to PATH
+//   out TEXT           TEXT and a line feed on standard output; `err TEXT` the same on standard error
+//   outraw TEXT        TEXT without a line feed (also `errraw`); TEXT knows \n \r \t \\ and \xHH
+//   sleep MS           wait
+//   grandchild MS      start a process that keeps standard output and error open for MS, and go on
+//   ignore-term        ignore SIGTERM and SIGINT from here on
+//   flood N REPORT     write N numbered lines as fast as possible, then write to REPORT the longest time
+//                      in microseconds one write was blocked
+//   signal NAME        die by that signal (SEGV, ABRT, ILL, FPE, TRAP, KILL, TERM)
+//   exit CODE          end with that exit code
+// Without an exit instruction it ends with 0.
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "common/json.hpp"
+#include "common/text.hpp"
+#include "platform/console.hpp"
+#include "platform/env.hpp"
+#include "platform/fs.hpp"
+#include "platform/process.hpp"
+
+namespace {
+
+std::string unescape(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        char c = text[++i];
+        if (c == 'n') out += '\n';
+        else if (c == 'r') out += '\r';
+        else if (c == 't') out += '\t';
+        else if (c == 'x' && i + 2 < text.size()) {
+            out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else out += c;
+    }
+    return out;
+}
+
+void append_file(const std::string& path, const std::string& bytes) {
+    std::string old = platform::read_file(path).value_or("");
+    (void)platform::remove_file(path);
+    auto f = platform::WriteFile::create_new(path);
+    if (f) (void)f->write_all(old + bytes);
+}
+
+int next_call(const std::string& script) {
+    std::string path = script + ".calls";
+    int n = std::atoi(platform::read_file(path).value_or("0").c_str()) + 1;
+    (void)platform::remove_file(path);
+    auto f = platform::WriteFile::create_new(path);
+    if (f) (void)f->write_all(std::to_string(n));
+    return n;
+}
+
+void record(const std::string& path, int call, int argc, char** argv) {
+    common::json::Value v = common::json::Value::object();
+    v["call"] = call;
+    v["argv"] = common::json::Value::array();
+    for (int i = 0; i < argc; ++i) v["argv"].push_back(common::utf8_lossy(argv[i]));
+    v["cwd"] = platform::current_dir().value_or("");
+    v["env"] = common::json::Value::object();
+    for (const auto& [name, value] : platform::list_env()) v["env"][common::utf8_lossy(name)] = common::utf8_lossy(value);
+    append_file(path, common::json::write_compact(v) + "\n");
+}
+
+int signal_number(std::string_view name) {
+    if (name == "SEGV") return SIGSEGV;
+    if (name == "ABRT") return SIGABRT;
+    if (name == "ILL") return SIGILL;
+    if (name == "FPE") return SIGFPE;
+    if (name == "TRAP") return SIGTRAP;
+    if (name == "KILL") return SIGKILL;
+    return SIGTERM;
+}
+
+void flood(long count, const std::string& report) {
+    using clock = std::chrono::steady_clock;
+    clock::duration longest{};
+    std::string block;
+    for (long i = 1; i <= count; ++i) {
+        block += "line ";
+        block += std::to_string(i);
+        block += '\n';
+        if (block.size() >= 4096 || i == count) {
+            auto start = clock::now();
+            (void)platform::write_stdout(block);
+            longest = std::max(longest, clock::now() - start);
+            block.clear();
+        }
+    }
+    auto us = std::chrono::duration_cast<std::chrono::microseconds>(longest).count();
+    append_file(report, std::to_string(us) + "\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto script = platform::get_env("STANDIN_SCRIPT");
+    if (!script) return 0;
+    auto text = platform::read_file(*script);
+    if (!text) return 0;
+    const int call = next_call(*script);
+
+    for (auto raw : common::split(*text, '\n')) {
+        std::string_view line = raw;
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (auto colon = line.find(": "); colon != std::string_view::npos && colon > 0 &&
+                                          line.substr(0, colon).find_first_not_of("0123456789") == std::string_view::npos) {
+            if (std::stoi(std::string(line.substr(0, colon))) != call) continue;
+            line.remove_prefix(colon + 2);
+        }
+        auto space = line.find(' ');
+        std::string_view op = line.substr(0, space);
+        std::string arg = space == std::string_view::npos ? std::string() : std::string(line.substr(space + 1));
+
+        if (op == "record") record(arg, call, argc, argv);
+        else if (op == "out") (void)platform::write_stdout(unescape(arg) + "\n");
+        else if (op == "err") (void)platform::write_stderr(unescape(arg) + "\n");
+        else if (op == "outraw") (void)platform::write_stdout(unescape(arg));
+        else if (op == "errraw") (void)platform::write_stderr(unescape(arg));
+        else if (op == "sleep") std::this_thread::sleep_for(std::chrono::milliseconds(std::stol(arg)));
+        else if (op == "grandchild") {
+            platform::ProcessSpec spec;
+            spec.argv = {"/bin/sleep", std::to_string(std::stol(arg) / 1000.0)};
+            spec.out = platform::StreamMode::inherit;
+            spec.err = platform::StreamMode::inherit;
+            (void)platform::spawn_process(spec);
+        } else if (op == "ignore-term") {
+            std::signal(SIGTERM, SIG_IGN);
+            std::signal(SIGINT, SIG_IGN);
+        } else if (op == "flood") {
+            auto sp = arg.find(' ');
+            flood(std::stol(arg.substr(0, sp)), arg.substr(sp + 1));
+        } else if (op == "signal") {
+            int sig = signal_number(arg);
+            std::signal(sig, SIG_DFL);
+            std::raise(sig);
+        } else if (op == "exit") {
+            std::fflush(nullptr);
+            return std::stoi(arg);
+        }
+    }
+    return 0;
+}
