@@ -37,17 +37,24 @@ void start_detached(F&& body) {
     }
 }
 
-// The lines of one process: two senders (the readers), one receiver (the runner). Unbounded, so a reader
-// never waits for the runner. Disconnected for the receiver once both senders are gone and it is empty.
+// The lines of one process: two senders (the readers), one receiver (the runner). Disconnected for the
+// receiver once both senders are gone and it is empty. It holds at most `max_queued_bytes` of text: a reader
+// that finds it full waits until the runner has taken a batch, so a runtime that writes faster than the
+// page can take keeps the launcher's memory flat; the wait lasts one pass of the runner at most.
 class LineChannel {
 public:
     explicit LineChannel(int senders) : senders_(senders) {}
 
-    // False once the receiver has gone.
-    bool send(LogLine line) {
-        std::lock_guard<std::mutex> l(mutex_);
+    // Queues the lines in order; false once the receiver has gone.
+    bool send(std::vector<LogLine>& lines) {
+        std::unique_lock<std::mutex> l(mutex_);
+        space_.wait(l, [&] { return receiver_gone_ || queued_bytes_ < max_queued_bytes; });
         if (receiver_gone_) return false;
-        queue_.push_back(std::move(line));
+        for (auto& line : lines) {
+            queued_bytes_ += line.text.size() + line_overhead;
+            queue_.push_back(std::move(line));
+        }
+        lines.clear();
         ready_.notify_one();
         return true;
     }
@@ -60,6 +67,7 @@ public:
         std::lock_guard<std::mutex> l(mutex_);
         receiver_gone_ = true;
         queue_.clear();
+        space_.notify_all();
     }
 
     // Waits up to `wait` for a line, then takes up to `most` lines that are queued. Sets `disconnected`
@@ -67,17 +75,24 @@ public:
     void take_batch(std::vector<LogLine>& out, std::size_t most, clock::duration wait, bool& disconnected) {
         std::unique_lock<std::mutex> l(mutex_);
         ready_.wait_for(l, wait, [&] { return !queue_.empty() || senders_ == 0; });
+        const bool was_full = queued_bytes_ >= max_queued_bytes;
         while (!queue_.empty() && out.size() < most) {
+            queued_bytes_ -= queue_.front().text.size() + line_overhead;
             out.push_back(std::move(queue_.front()));
             queue_.pop_front();
         }
         if (queue_.empty() && senders_ == 0) disconnected = true;
+        if (was_full) space_.notify_all();
     }
 
 private:
+    static constexpr std::size_t max_queued_bytes = 4 * 1024 * 1024;
+    static constexpr std::size_t line_overhead = sizeof(LogLine);
     std::mutex mutex_;
     std::condition_variable ready_;
+    std::condition_variable space_;
     std::deque<LogLine> queue_;
+    std::size_t queued_bytes_ = 0;
     int senders_;
     bool receiver_gone_ = false;
 };
@@ -89,41 +104,55 @@ std::size_t cut_point(std::string_view bytes) {
     return cut == 0 ? max_line_bytes : cut;
 }
 
-// The body of a reader thread.
+bool is_ascii(std::string_view bytes) {
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// The body of a reader thread. The lines of one read are passed on together.
 void read_output_lines(platform::PipeEnd pipe, std::string source, std::shared_ptr<LineChannel> channel) {
     std::string line;
-    auto send = [&](std::string_view bytes) {
-        std::string text = common::utf8_lossy(bytes);
+    std::vector<LogLine> ready;
+    auto finish_line = [&](std::string_view bytes) {
+        std::string text = is_ascii(bytes) ? std::string(bytes) : common::utf8_lossy(bytes);
         while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
-        return channel->send(LogLine{source, std::move(text)});
+        ready.push_back(LogLine{source, std::move(text)});
     };
     std::vector<char> buffer(read_size);
-    bool receiving = true;
-    while (receiving) {
+    for (;;) {
         auto n = pipe.read(buffer);
         if (!n) {
-            (void)channel->send(LogLine{source, "Reading process output: " + n.error().text()});
+            ready.push_back(LogLine{source, "Reading process output: " + n.error().text()});
+            (void)channel->send(ready);
             break;
         }
         if (*n == 0) {
-            if (!line.empty()) (void)send(line);
+            if (!line.empty()) finish_line(line);
+            (void)channel->send(ready);
             break;
         }
         std::string_view chunk(buffer.data(), *n);
-        while (receiving && !chunk.empty()) {
+        while (!chunk.empty()) {
             auto lf = chunk.find('\n');
-            line.append(chunk.substr(0, lf == std::string_view::npos ? chunk.size() : lf + 1));
-            chunk.remove_prefix(lf == std::string_view::npos ? chunk.size() : lf + 1);
-            if (lf != std::string_view::npos) {
-                receiving = send(line);
-                line.clear();
+            std::size_t take = lf == std::string_view::npos ? chunk.size() : lf + 1;
+            if (line.empty() && lf != std::string_view::npos) {
+                finish_line(chunk.substr(0, take));  // the whole line is in this read
+            } else {
+                line.append(chunk.substr(0, take));
+                if (lf != std::string_view::npos) {
+                    finish_line(line);
+                    line.clear();
+                }
             }
-            while (receiving && line.size() >= max_line_bytes) {
+            chunk.remove_prefix(take);
+            while (line.size() >= max_line_bytes) {
                 auto cut = cut_point(line);
-                receiving = send(std::string_view(line).substr(0, cut));
+                finish_line(std::string_view(line).substr(0, cut));
                 line.erase(0, cut);
             }
         }
+        if (!ready.empty() && !channel->send(ready)) break;
     }
     pipe.close();
     channel->sender_done();

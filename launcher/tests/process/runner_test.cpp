@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -254,6 +255,27 @@ TEST(Runner, AProcessLeftHoldingThePipesDoesNotHoldTheReport) {
     EXPECT_EQ(messages(events).back(), "Play finished");
     EXPECT_EQ(output_text(events, "stdout"), "before exit|");
     EXPECT_FALSE(is_run_active(*h.slot));
+}
+
+TEST(Runner, OutputFasterThanThePageTakesItArrivesWholeAndInOrder) {
+    // Far more than the line channel holds at once: the readers wait for the runner and nothing is lost.
+    Harness h;
+    const int count = 200000;
+    h.start(Kind::play, "flood " + std::to_string(count) + " " + h.dir.at("blocked.txt") + "\n");
+    auto events = h.events.until_final();
+    std::size_t largest = 0;
+    int next = 1;
+    for (const auto& e : events) {
+        if (e["event"] != "process-log") continue;
+        largest = std::max(largest, e["payload"].size());
+        for (const auto& l : e["payload"])
+            if (l["source"] == "stdout" && l["text"] == "line " + std::to_string(next)) ++next;
+    }
+    EXPECT_EQ(next, count + 1);
+    EXPECT_EQ(largest, 256u);
+    auto log = platform::read_file(h.dir.at("launcher/logs/launcher.log"));
+    ASSERT_TRUE(log);
+    EXPECT_NE(log->find("[stdout] line 199999\n[stdout] line 200000\n[launcher] Play finished\n"), std::string::npos);
 }
 
 }  // namespace
