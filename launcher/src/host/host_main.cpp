@@ -8,9 +8,11 @@
 // still active (its final event), then exits 0. A start-up failure ends it with status 101, as the
 // launcher's does.
 //
-// Test settings of the network, read here only (the launcher itself never reads them):
-//   SORVANE_TEST_CA_FILE     a certificate authority file that replaces the system's
-//   SORVANE_TEST_CONNECT_TO  "host=address:port,..." sends those host names to a loopback server
+// Test settings, read here only (the launcher itself never reads them):
+//   SORVANE_TEST_CA_FILE          a certificate authority file that replaces the system's
+//   SORVANE_TEST_CONNECT_TO       "host=address:port,..." sends those host names to a loopback server
+//   SORVANE_TEST_CATALOG_DIGESTS  a digest data file (the format of catalog_digests.txt) for the runtime
+//                                 package catalog
 //
 // SORVANE_TEST_HELPER_LIMIT_MS, when set to a positive number, is the time limit of every helper program
 // the PC checks and fixes start, so that tests of a hanging stand-in end quickly. The launcher itself has
@@ -36,6 +38,8 @@
 #include "pc_checks/system_queries.hpp"
 #include "platform/console.hpp"
 #include "platform/env.hpp"
+#include "platform/fs.hpp"
+#include "runtimes/runtime_commands.hpp"
 
 namespace {
 
@@ -131,6 +135,23 @@ void apply_test_helper_limit() {
         pc_checks::set_helper_limits_for_tests(std::chrono::milliseconds(ms));
 }
 
+// The package sources for the test settings, none when none is set.
+common::Result<std::optional<runtimes::RuntimeSources>> test_runtime_sources(
+    const std::optional<platform::http::TestNetwork>& network) {
+    auto digests = platform::get_env("SORVANE_TEST_CATALOG_DIGESTS");
+    if (!network && !digests) return std::optional<runtimes::RuntimeSources>();
+    runtimes::RuntimeSources sources = runtimes::builtin_sources();
+    sources.test_network = network;
+    if (digests) {
+        auto text = platform::read_file(*digests);
+        if (!text) return common::fail_with_context(std::move(text.error()), "Reading " + *digests);
+        auto catalog = runtimes::catalog_with_digests(*text);
+        if (!catalog) return common::fail_with_context(std::move(catalog.error()), "Reading " + *digests);
+        sources.catalog = std::make_shared<const runtimes::Catalog>(std::move(*catalog));
+    }
+    return std::optional<runtimes::RuntimeSources>(std::move(sources));
+}
+
 }  // namespace
 
 int main() {
@@ -139,7 +160,14 @@ int main() {
     HostApp app(out);
     NoWindow windows;
     launcher::LauncherApp launcher_app;
-    if (auto network = test_network()) launcher_app.use_update_network(updater::UpdaterNetwork{std::move(network)});
+    auto network = test_network();
+    if (network) launcher_app.use_update_network(updater::UpdaterNetwork{network});
+    auto sources = test_runtime_sources(network);
+    if (!sources) {
+        (void)platform::write_stderr(sources.error().text() + "\n");
+        return 2;
+    }
+    if (*sources) launcher_app.use_runtime_sources(std::move(**sources));
     if (auto r = launcher_app.setup(app, windows); !r) {
         (void)platform::write_stderr(launcher::setup_failure_report(r.error()));
         return 101;

@@ -52,6 +52,10 @@ common::Result<std::map<std::string, std::string>> CommandArgs::string_map(std::
     return read_required<std::map<std::string, std::string>>(*this, key, json::read_string_map);
 }
 
+common::Result<std::vector<std::string>> CommandArgs::string_list(std::string_view key) const {
+    return read_required<std::vector<std::string>>(*this, key, json::read_string_list);
+}
+
 common::Result<std::optional<std::string>> CommandArgs::optional_string(std::string_view key) const {
     const json::Node* n = find(key);
     if (!n) return std::optional<std::string>();

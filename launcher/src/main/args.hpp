@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/json.hpp"
 
@@ -23,6 +24,7 @@ public:
     common::Result<bool> boolean(std::string_view key) const;
     common::Result<std::uint64_t> unsigned_integer(std::string_view key) const;
     common::Result<std::map<std::string, std::string>> string_map(std::string_view key) const;
+    common::Result<std::vector<std::string>> string_list(std::string_view key) const;
     // The member's node, for readers of records; a missing key is the missing-key error.
     common::Result<const common::json::Node*> node(std::string_view key) const;
 

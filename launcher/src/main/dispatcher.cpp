@@ -15,6 +15,7 @@
 #include "pc_checks/pc_checks.hpp"
 #include "pc_checks/pc_fixes.hpp"
 #include "process/runs.hpp"
+#include "runtimes/runtime_commands.hpp"
 #include "saves/saves_commands.hpp"
 #include "settings/config.hpp"
 #include "settings/path_checks.hpp"
@@ -51,6 +52,15 @@ template <class F>
 Result<Value> with_file_lock(const Launcher& state, F&& body) {
     auto held = state.file_lock->lock();
     return body();
+}
+
+// The install guards' view of the state: install_lock is tried, the run slot only tested.
+runtimes::InstallGuards install_guards(const Launcher& state) {
+    return runtimes::InstallGuards{*state.install_lock, [slot = state.run_slot] { return is_run_active(*slot); }};
+}
+
+runtimes::ProgressSink runtime_progress(AppHandle& app) {
+    return [&app](const runtimes::RuntimeProgress& p) { app.emit("runtime-progress", runtimes::progress_json(p)); };
 }
 
 Result<Value> config_arg(const CommandArgs& args, settings::Config& out) {
@@ -177,6 +187,31 @@ const std::unordered_map<std::string_view, Command>& command_table() {
               TRY_ARG(name, in.args.string("name"));
               return open_link(*name);
           }}},
+        // The package commands run as blocking jobs; the installing two take install_lock themselves.
+        {"runtime_status",
+         {true,
+          [](const Invocation& in) -> Result<Value> {
+              TRY_ARG(keln_exe, in.args.string("kelnExe"));
+              return runtimes::runtime_status(*in.state->runtime_sources, *keln_exe);
+          }}},
+        {"install_runtimes",
+         {true,
+          [](const Invocation& in) -> Result<Value> {
+              TRY_ARG(keln_exe, in.args.string("kelnExe"));
+              TRY_ARG(id, in.args.optional_string("id"));
+              return runtimes::install_runtimes(*in.state->runtime_sources, install_guards(*in.state),
+                                                runtime_progress(in.app), *keln_exe, *id);
+          }}},
+        {"import_runtime",
+         {true,
+          [](const Invocation& in) -> Result<Value> {
+              TRY_ARG(keln_exe, in.args.string("kelnExe"));
+              TRY_ARG(id, in.args.string("id"));
+              TRY_ARG(files, in.args.string_list("files"));
+              return runtimes::import_runtime(*in.state->runtime_sources, install_guards(*in.state),
+                                              runtime_progress(in.app), *keln_exe, *id, *files);
+          }}},
+        // The mod commands: no lock; the mod library orders its own changes.
         // Saves and the older launcher's profile; the two imports hold file_lock.
         {"find_saves",
          {false,

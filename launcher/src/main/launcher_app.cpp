@@ -26,6 +26,7 @@ common::Result<> LauncherApp::setup(AppHandle& app, WindowHost& windows) {
     state->data_dir = *data_dir;
     if (update_network_) state->update_network = update_network_;
     state->run_services = run_services();
+    if (runtime_sources_) state->runtime_sources = runtime_sources_;
     launcher_ = std::move(state);
     app_ = &app;
 
@@ -48,6 +49,10 @@ process::RunServices run_services() {
         return process::ForeignShaders{scan.foreign_files.size(), scan.pack_version_found};
     };
     return services;
+}
+
+void LauncherApp::use_runtime_sources(runtimes::RuntimeSources sources) {
+    runtime_sources_ = std::make_shared<const runtimes::RuntimeSources>(std::move(sources));
 }
 
 bool LauncherApp::dispatch(std::string_view command, JsonValue args, Reply reply) {

@@ -23,6 +23,9 @@ public:
     // For test hosts only, before `setup`: how the updater reaches the network (a loopback server).
     // The launcher itself never calls it.
     void use_update_network(updater::UpdaterNetwork network);
+    // For test hosts only, before `setup`: where runtime packages come from (a catalog of test packages, a
+    // network setting that reaches a loopback server). The launcher itself never calls it.
+    void use_runtime_sources(runtimes::RuntimeSources sources);
 
     // A close request stops the current run (errors dropped); the close itself is never held up.
     void window_event(WindowEvent event);
@@ -34,6 +37,7 @@ private:
     AppHandle* app_ = nullptr;
     std::shared_ptr<Launcher> launcher_;
     std::shared_ptr<const updater::UpdaterNetwork> update_network_;
+    std::shared_ptr<const runtimes::RuntimeSources> runtime_sources_;
 };
 
 // What a run takes from the rest of the launcher: the GPU name from the hardware information, and the PC

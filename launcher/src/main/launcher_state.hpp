@@ -8,6 +8,7 @@
 #include "process/run_slot.hpp"
 #include "process/runner.hpp"
 #include "updater/release_check.hpp"
+#include "runtimes/runtime_commands.hpp"
 
 namespace launcher {
 
@@ -30,6 +31,9 @@ struct Launcher {
     std::shared_ptr<const updater::UpdaterNetwork> update_network = std::make_shared<updater::UpdaterNetwork>();
     // What a run takes from the rest of the launcher (hardware information, PC checks); set by the setup step.
     process::RunServices run_services;
+    // Where runtime packages come from: the built-in catalog, unless a test host gave its own.
+    std::shared_ptr<const runtimes::RuntimeSources> runtime_sources =
+        std::make_shared<const runtimes::RuntimeSources>(runtimes::builtin_sources());
 };
 
 }  // namespace launcher

@@ -53,8 +53,9 @@ public:
     ZipArchive& operator=(ZipArchive&&) noexcept;
     ~ZipArchive();
 
-    // Reads the central directory of an archive in an open file. The file must stay open as long as the
-    // archive and its members are used; its current position is not touched. Errors are the reader's own
+    // Reads the central directory of an archive in an open file. The archive reads through a reference to
+    // `file`: the file must stay open, and must not be moved, as long as the archive and its members are
+    // used; its current position is not touched. Errors are the reader's own
     // description (for example "Not a zip archive").
     static common::Result<ZipArchive> open(const File& file);
 
