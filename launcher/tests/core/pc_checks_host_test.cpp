@@ -239,7 +239,9 @@ TEST(PcChecksHost, MissingFailingAndHangingHelpers) {
         EXPECT_EQ(card_line(cards, "overlays"), "<none>") << s.why;
         auto memory = find_card(cards, "memory")["detail"].get<std::string>();
         EXPECT_EQ(memory.find("shader cache drive"), std::string::npos) << s.why << ": " << memory;
-        if (s.reg) EXPECT_FALSE(tools.calls("reg.exe").empty()) << s.why;
+        if (s.reg) {
+            EXPECT_FALSE(tools.calls("reg.exe").empty()) << s.why;
+        }
     }
 }
 

@@ -13,8 +13,6 @@ namespace {
 using namespace pc_checks;
 using S = CheckStatus;
 
-constexpr double gib = 1.0;
-
 // Answers of the system as a test sets them.
 struct FakeSystem {
     bool reg_runs = true;
@@ -43,7 +41,7 @@ struct FakeSystem {
     }
 };
 
-PcFacts nvidia(double vram = 8 * gib, std::size_t adapters = 1) {
+PcFacts nvidia(double vram = 8, std::size_t adapters = 1) {
     PcFacts f;
     f.adapter_count = adapters;
     f.gpu_name = "NVIDIA GeForce RTX 4060";
