@@ -44,6 +44,18 @@ public:
         EXPECT_TRUE(done) << "no final status";
         return events_;
     }
+    // Waits until a log line with this text has been sent.
+    void until_log(const std::string& text) {
+        std::unique_lock<std::mutex> l(mutex_);
+        bool seen = changed_.wait_for(l, std::chrono::seconds(60), [&] {
+            for (const auto& e : events_)
+                if (e["event"] == "process-log")
+                    for (const auto& line : e["payload"])
+                        if (line["text"] == text) return true;
+            return false;
+        });
+        EXPECT_TRUE(seen) << text;
+    }
     // Waits until a status with this message has been sent.
     void until_message(const std::string& message) {
         std::unique_lock<std::mutex> l(mutex_);
@@ -180,6 +192,18 @@ TEST(Runner, StopDuringThePreStepStartsNoGame) {
     EXPECT_FALSE(events.back()["payload"]["failed"].get<bool>());
     EXPECT_EQ(h.calls().size(), 1u);
     EXPECT_FALSE(is_run_active(*h.slot));
+}
+
+TEST(Runner, AStoppedShaderRunStartsNoCompatibilityFallback) {
+    Harness h;
+    h.start(Kind::shaders, "record " + h.record + "\nerr error: unrecognized subcommand 'prepare-shaders'\nsleep 30000\n");
+    // The complaint has been read: the first process counts as one that does not know the subcommand.
+    h.events.until_log("error: unrecognized subcommand 'prepare-shaders'");
+    ASSERT_TRUE(stop_run(*h.slot));
+    auto events = h.events.until_final();
+    EXPECT_EQ(messages(events), (std::vector<std::string>{"Starting Prepare Shaders", "Preparing shaders",
+                                                          "Operation canceled"}));
+    EXPECT_EQ(h.calls().size(), 1u);
 }
 
 TEST(Runner, ProfileRetryAfterApproval) {
