@@ -32,20 +32,25 @@ common::Result<std::string> sha256_capped(platform::Reader& source) {
 
 common::Result<platform::ScratchFile> stage_verified_copy(platform::Reader& source, const std::string& folder,
                                                           const RuntimeFile& file) {
+    return stage_verified_copy(source, folder, file, kPerFileCap);
+}
+
+common::Result<platform::ScratchFile> stage_verified_copy(platform::Reader& source, const std::string& folder,
+                                                          const RuntimeFile& file, std::uint64_t size_cap) {
     auto temp = platform::ScratchFile::create(folder);
     if (!temp) return std::unexpected(temp.error());
 
     std::vector<char> buffer(kBuffer);
     std::uint64_t copied = 0;
-    while (copied <= kPerFileCap) {
-        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), kPerFileCap + 1 - copied));
+    while (copied <= size_cap) {
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size_cap + 1 - copied));
         auto n = source.read(std::span<char>(buffer.data(), want));
         if (!n) return std::unexpected(n.error());
         if (*n == 0) break;
         if (auto w = temp->write_all(std::string_view(buffer.data(), *n)); !w) return std::unexpected(w.error());
         copied += *n;
     }
-    if (copied > kPerFileCap) return common::fail(fmt::format("{} exceeds the file size limit", file.name));
+    if (copied > size_cap) return common::fail(fmt::format("{} exceeds the file size limit", file.name));
 
     if (auto r = temp->rewind(); !r) return std::unexpected(r.error());
     auto digest = sha256_capped(*temp);

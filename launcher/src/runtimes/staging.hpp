@@ -37,6 +37,9 @@ common::Result<std::string> sha256_capped(platform::Reader& source);
 // Errors carry no context of their own; the temporary file is deleted on every failure.
 common::Result<platform::ScratchFile> stage_verified_copy(platform::Reader& source, const std::string& folder,
                                                           const RuntimeFile& file);
+// The same gate with another size cap (the staging benchmark stages a file larger than any package file).
+common::Result<platform::ScratchFile> stage_verified_copy(platform::Reader& source, const std::string& folder,
+                                                          const RuntimeFile& file, std::uint64_t size_cap);
 
 // Stages every file from the archive by its archive path, in catalog order. A member that is missing or
 // cannot be opened fails in the context "Finding {archive_path} in the runtime archive"; the first failure
