@@ -68,4 +68,9 @@ static std::optional<std::string> non_empty_env(const char* name) {
 std::optional<std::string> windows_local_app_data() { return non_empty_env("LOCALAPPDATA"); }
 std::optional<std::string> windows_roaming_app_data() { return non_empty_env("APPDATA"); }
 
+std::string system_temp_folder() {
+    auto dir = get_env("TMPDIR");
+    return dir && !dir->empty() ? *dir : std::string("/tmp");
+}
+
 }  // namespace platform

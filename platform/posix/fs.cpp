@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "errors.hpp"
@@ -88,6 +89,25 @@ Result<> remove_file(const std::string& path) {
 Result<> remove_empty_folder(const std::string& path) {
     if (auto r = posix::refuse_nul(path); !r) return r;
     if (::rmdir(path.c_str()) != 0) return std::unexpected(last_error());
+    return {};
+}
+
+Result<> flush_folder(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(last_error());
+    int rc = ::fsync(fd);
+    auto error = rc != 0 ? std::optional<common::Error>(last_error()) : std::nullopt;
+    ::close(fd);
+    if (error) return std::unexpected(std::move(*error));
+    return {};
+}
+
+Result<> set_executable(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::unexpected(last_error());
+    mode_t mode = st.st_mode & 07777;
+    mode |= (mode & 0444) >> 2;
+    if (::chmod(path.c_str(), mode) != 0) return std::unexpected(last_error());
     return {};
 }
 

@@ -19,6 +19,7 @@
 #include "saves/saves_commands.hpp"
 #include "settings/config.hpp"
 #include "settings/path_checks.hpp"
+#include "updater/install_update.hpp"
 #include "updater/release_check.hpp"
 
 namespace launcher {
@@ -252,6 +253,23 @@ const std::unordered_map<std::string_view, Command>& command_table() {
          {true,
           [](const Invocation& in) -> Result<Value> {
               auto info = updater::check_for_update(*in.state->update_network);
+              if (!info) return std::unexpected(std::move(info.error()));
+              return updater::update_info_json(*info);
+          }}},
+        // The update tries install_lock itself and ends the application after a good update.
+        {"install_update",
+         {true,
+          [](const Invocation& in) -> Result<Value> {
+              TRY_ARG(keln_exe, in.args.string("kelnExe"));
+              AppHandle& app = in.app;
+              updater::ThisProgram program([&app](int status) { app.exit(status); });
+              updater::UpdateContext context{
+                  program,
+                  [&app](const updater::UpdateProgress& p) { app.emit("update-progress", updater::update_progress_json(p)); },
+                  in.state->data_dir, *in.state->update_network};
+              auto slot = in.state->run_slot;
+              updater::InstallGuards guards{*in.state->install_lock, [slot] { return is_run_active(*slot); }};
+              auto info = updater::install_update(guards, context, *keln_exe);
               if (!info) return std::unexpected(std::move(info.error()));
               return updater::update_info_json(*info);
           }}},

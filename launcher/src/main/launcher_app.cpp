@@ -9,12 +9,15 @@
 #include "main/startup.hpp"
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
+#include "updater/launcher_swap.hpp"
+#include "updater/rollback.hpp"
 
 namespace launcher {
 
 common::Result<> LauncherApp::setup(AppHandle& app, WindowHost& windows) {
-    if (auto r = recover_interrupted_update(); !r) return r;
-    remove_stale_launcher_copies();
+    // An update that has not been committed or rolled back comes first; then the swap's side copies.
+    if (auto r = updater::recover_interrupted_update(); !r) return r;
+    (void)updater::remove_stale_launcher_copies();
 
     auto data_dir = choose_data_dir();
     if (!data_dir) return std::unexpected(data_dir.error());

@@ -20,15 +20,4 @@ common::Result<std::string> choose_data_dir() {
     return platform::join(*roaming, app_identifier);
 }
 
-common::Result<> recover_interrupted_update() { return {}; }
-
-void remove_stale_launcher_copies() {
-    auto exe = platform::current_exe();
-    if (!exe) return;
-    for (const char* suffix : {".old", ".new"}) {
-        std::string copy = *exe + suffix;
-        if (platform::is_file(copy)) (void)platform::remove_file(copy);
-    }
-}
-
 }  // namespace launcher

@@ -1,5 +1,5 @@
 #pragma once
-// The setup step's pieces: where the launcher keeps its files, and the update hooks that run first.
+// The setup step's pieces: where the launcher keeps its files.
 
 #include <string>
 
@@ -17,11 +17,5 @@ inline constexpr const char* portable_user_data_root = "F:/UserData";
 // `F:/UserData` + separator + `sorvane-launcher` when `F:/UserData` is a folder; the roaming
 // application-data folder joined with `app.sorvane.launcher`. Fails only when that last folder is unknown.
 common::Result<std::string> choose_data_dir();
-
-// Commits or rolls back an interrupted self-update. Until the updater exists there is never a journal
-// to act on, so this finds nothing to do.
-common::Result<> recover_interrupted_update();
-// Deletes `<exe>.old` and `<exe>.new` when each is a file; every error is dropped.
-void remove_stale_launcher_copies();
 
 }  // namespace launcher

@@ -19,6 +19,8 @@ void unset_env(const std::string& name);
 // Full path of the running executable.
 common::Result<std::string> current_exe();
 common::Result<std::string> current_dir();
+// The system's folder for temporary files (here $TMPDIR when set, else /tmp).
+std::string system_temp_folder();
 
 // Per-user application-data folders: roaming (Windows %APPDATA%; here $XDG_CONFIG_HOME or ~/.config)
 // and local (Windows %LOCALAPPDATA%; here $XDG_DATA_HOME or ~/.local/share).

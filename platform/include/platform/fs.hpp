@@ -51,6 +51,14 @@ Result<> remove_file(const std::string& path);
 Result<> remove_empty_folder(const std::string& path);
 Result<> remove_tree(const std::string& path);      // a folder and everything below it (links not followed)
 
+// Makes the folder's entries (names created, renamed or removed in it) durable. On Windows a rename
+// that is flushed by the file system needs nothing further, and this succeeds at once.
+Result<> flush_folder(const std::string& path);
+
+// Lets the system start the file as a program: here the execute bits wherever reading is allowed; on
+// Windows every file may be started and this does nothing.
+Result<> set_executable(const std::string& path);
+
 // Rename that replaces an existing target. A target that is a read-only file is refused (permission
 // denied), as on Windows, and stays as it was.
 Result<> rename_replace(const std::string& from, const std::string& to);

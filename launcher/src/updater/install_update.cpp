@@ -1,0 +1,266 @@
+#include "updater/install_update.hpp"
+
+#include <array>
+#include <chrono>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "common/text.hpp"
+#include "platform/env.hpp"
+#include "platform/fs.hpp"
+#include "platform/path.hpp"
+#include "platform/sha256.hpp"
+#include "platform/temp_file.hpp"
+#include "settings/config_file.hpp"
+#include "updater/launcher_swap.hpp"
+#include "updater/rollback.hpp"
+#include "updater/update_files.hpp"
+
+namespace updater {
+
+namespace json = common::json;
+using common::Result;
+
+json::Value update_progress_json(const UpdateProgress& p) {
+    json::Value v = json::Value::object();
+    v["stage"] = p.stage;
+    v["message"] = p.message;
+    v["bytes"] = p.bytes;
+    v["total"] = p.total ? json::Value(*p.total) : json::Value(nullptr);
+    return v;
+}
+
+namespace {
+
+bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+bool names_archive(std::string_view name) {
+    if (common::iequals_ascii(name, archive_asset_name)) return true;
+    auto last = name.find_last_of("/\\");
+    return last != std::string_view::npos && common::iequals_ascii(name.substr(last + 1), archive_asset_name);
+}
+
+// Components of a path as written, without making it canonical: empty and inner "." parts do not count.
+std::vector<std::string_view> path_parts(std::string_view path) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = start;
+        while (end < path.size() && !platform::is_separator(path[end])) ++end;
+        auto c = path.substr(start, end - start);
+        if (!c.empty() && !(c == "." && !out.empty())) out.push_back(c);
+        start = end + 1;
+    }
+    return out;
+}
+
+bool same_path(std::string_view a, std::string_view b) {
+    return platform::is_absolute(a) == platform::is_absolute(b) && path_parts(a) == path_parts(b);
+}
+
+std::optional<std::string> install_folder_for(const std::string& keln_exe, const std::string& running) {
+    if (!keln_exe.empty()) {
+        if (auto p = platform::parent(keln_exe)) return *p;
+        // A bare file name lies in the working folder.
+        if (!platform::is_absolute(keln_exe) && platform::file_name(keln_exe) == keln_exe) return std::string(".");
+    }
+    return platform::parent(running);
+}
+
+Result<std::string> read_capped_text(platform::http::Response& response, std::uint64_t cap) {
+    std::string text;
+    std::array<char, 65536> buffer;
+    for (;;) {
+        auto n = response.read(buffer);
+        if (!n) return common::fail(std::move(n.error()));
+        if (*n == 0) return text;
+        text.append(buffer.data(), *n);
+        if (text.size() > cap) return common::fail(fmt::format("The file is larger than {} bytes", cap));
+    }
+}
+
+struct Download {
+    platform::ScratchFile file;
+    std::uint64_t bytes = 0;
+    std::string digest;
+};
+
+}  // namespace
+
+std::optional<std::string> find_archive_digest(std::string_view text) {
+    for (auto raw : common::split(text, '\n')) {
+        if (raw.ends_with('\r')) raw.remove_suffix(1);
+        std::string_view line = common::trim_unicode(raw);
+        if (line.empty() || line.front() == '#') continue;
+        // Words at runs of white space.
+        std::vector<std::string_view> words;
+        std::size_t i = 0;
+        while (i < line.size() && words.size() < 2) {
+            while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\v' || line[i] == '\f')) ++i;
+            std::size_t start = i;
+            while (i < line.size() && !(line[i] == ' ' || line[i] == '\t' || line[i] == '\v' || line[i] == '\f')) ++i;
+            if (i > start) words.push_back(line.substr(start, i - start));
+        }
+        if (words.empty()) continue;
+        std::string_view digest = words[0];
+        std::string_view name = words.size() > 1 ? words[1] : std::string_view();
+        while (name.starts_with('*')) name.remove_prefix(1);
+        if (digest.size() != 64) continue;
+        bool hex = true;
+        for (char c : digest) hex = hex && is_hex(c);
+        if (hex && names_archive(name)) return common::ascii_lower(digest);
+    }
+    return std::nullopt;
+}
+
+Result<InstalledUpdate> install_verified_archive(const RunningProgram& program, const std::string& exe,
+                                                 platform::File archive, const std::string& install_folder) {
+    auto lock = lock_install_folder(install_folder);
+    if (!lock) return common::fail(std::move(lock.error()));
+    auto pending = platform::lstat(platform::join(install_folder, rollback_folder_name));
+    if (pending) return common::fail("Restart to finish the previous update");
+    if (!pending.error().is_not_found()) return common::fail(std::move(pending.error()));
+
+    InstalledUpdate done;
+    done.relaunch_target = exe;
+    auto attempt = [&]() -> Result<> {
+        auto applied = apply_update_archive(std::move(archive), install_folder, program);
+        if (!applied) return common::fail(std::move(applied.error()));
+        auto swapped = replace_running_launcher(exe, std::move(*applied));
+        if (!swapped) return common::fail(std::move(swapped.error()));
+        done.applied = std::move(*swapped);
+        // A launcher started from elsewhere also puts the new launcher into the install folder, and starts
+        // that copy. When the copy cannot be written, the old launcher there would undo the update at its
+        // next start, so the update is undone now instead.
+        std::string in_folder = platform::join(install_folder, launcher_exe_name);
+        if (done.applied.launcher_bytes && !same_path(in_folder, exe)) {
+            auto copied = write_update_file(in_folder, *done.applied.launcher_bytes);
+            if (copied) copied = platform::set_executable(in_folder);
+            if (!copied) {
+                (void)platform::rename_replace(append_path_suffix(exe, ".old"), exe);
+                return common::fail(std::move(copied.error()));
+            }
+            done.relaunch_target = in_folder;
+        }
+        return {};
+    };
+    if (auto r = attempt(); !r) {
+        if (auto undone = roll_back_update(install_folder, std::nullopt); !undone)
+            return common::fail_with_context(std::move(undone.error()), "Update failed and recovery needs a restart");
+        return common::fail(std::move(r.error()));
+    }
+    return done;
+}
+
+Result<UpdateInfo> download_and_install_update(const UpdateContext& ctx, const std::string& keln_exe) {
+    auto emit = [&](std::string stage, std::string message, std::uint64_t bytes, std::optional<std::uint64_t> total) {
+        if (ctx.progress) ctx.progress(UpdateProgress{std::move(stage), std::move(message), bytes, total});
+    };
+
+    auto info = check_for_update(ctx.network);
+    if (!info) return common::fail(std::move(info.error()));
+    if (!info->update_available) return common::fail(fmt::format("SORVANE v{} is already up to date", info->current_version));
+
+    auto exe = ctx.program.executable_path();
+    if (!exe) return common::fail_with_context(std::move(exe.error()), "Locating current launcher executable");
+    auto install_folder = install_folder_for(keln_exe, *exe);
+    if (!install_folder) return common::fail("Could not determine SORVANE install directory");
+
+    auto client = make_updater_client(300, ctx.network);
+    if (!client) return common::fail(std::move(client.error()));
+
+    if (!info->asset_url) return common::fail("Release is missing sorvane-win64.zip");
+    if (!is_allowed_update_host(*info->asset_url)) return common::fail("Refusing download from an unknown host");
+    if (!info->checksums_url) return common::fail("Release is missing SHA256SUMS.txt — cannot verify update integrity");
+    if (!is_allowed_update_host(*info->checksums_url)) return common::fail("Refusing checksums from an unknown host");
+
+    const std::string& version = info->latest_version;
+    emit("checking", fmt::format("Fetching checksums for v{}…", version), 0, info->asset_size);
+    std::string expected;
+    {
+        auto response = client->get(*info->checksums_url);
+        if (!response) return common::fail_with_context(std::move(response.error()), "Downloading SHA256SUMS.txt");
+        if (response->status() < 200 || response->status() > 299)
+            return common::fail(fmt::format("SHA256SUMS.txt download returned HTTP {}",
+                                            platform::http::status_line(response->status())));
+        auto text = read_capped_text(*response, checksum_file_limit);
+        if (!text) return common::fail_with_context(std::move(text.error()), "Reading SHA256SUMS.txt");
+        auto digest = find_archive_digest(*text);
+        if (!digest)
+            return common::fail(fmt::format("SHA256SUMS.txt did not contain a SHA-256 entry for {}", archive_asset_name));
+        expected = std::move(*digest);
+    }
+
+    emit("downloading", fmt::format("Downloading SORVANE v{}…", version), 0, info->asset_size);
+    auto response = client->get(*info->asset_url);
+    if (!response) return common::fail_with_context(std::move(response.error()), "Downloading sorvane-win64.zip");
+    if (response->status() < 200 || response->status() > 299)
+        return common::fail(
+            fmt::format("Update download returned HTTP {}", platform::http::status_line(response->status())));
+    std::optional<std::uint64_t> total = response->content_length();
+    if (!total) total = info->asset_size;
+    if (total && *total > archive_size_limit) return common::fail("Update archive exceeds size limit");
+
+    auto scratch = platform::ScratchFile::create(*install_folder, ".tmp");
+    if (!scratch) scratch = platform::ScratchFile::create(platform::system_temp_folder(), ".tmp");
+    if (!scratch) return common::fail_with_context(std::move(scratch.error()), "Creating temporary download file");
+
+    std::uint64_t received = 0;
+    platform::Sha256 hash;
+    {
+        std::vector<char> buffer(65536);
+        auto last = std::chrono::steady_clock::now();
+        for (;;) {
+            auto n = response->read(buffer);
+            if (!n) return common::fail_with_context(std::move(n.error()), "Reading update archive");
+            if (*n == 0) break;
+            received += *n;
+            if (received > archive_size_limit) return common::fail("Update archive exceeded size limit");
+            std::string_view piece(buffer.data(), *n);
+            hash.update(piece);
+            if (auto w = scratch->write_all(piece); !w) return common::fail_with_context(std::move(w.error()), "Writing update archive");
+            auto now = std::chrono::steady_clock::now();
+            if (now - last >= std::chrono::milliseconds(100)) {
+                emit("downloading", fmt::format("Downloading SORVANE v{}…", version), received, total);
+                last = now;
+            }
+        }
+    }
+    if (auto r = scratch->rewind(); !r) return common::fail(std::move(r.error()));
+    emit("verifying", "Verifying SHA-256 checksum…", received, total);
+    std::string actual = hash.hex_digest();
+    if (actual.size() != expected.size() || !common::iequals_ascii(actual, expected))
+        return common::fail(fmt::format("SHA-256 mismatch for {}: expected {}, got {}", archive_asset_name, expected, actual));
+    response = common::fail("released");  // the connection is released once the archive is verified
+
+    emit("installing", fmt::format("Installing SORVANE v{}…", version), 0, std::nullopt);
+    auto reopened = platform::File::open_read(scratch->path());
+    if (!reopened) return common::fail_with_context(std::move(reopened.error()), "Reopening downloaded update archive");
+
+    auto installed = install_verified_archive(ctx.program, *exe, std::move(*reopened), *install_folder);
+    scratch = common::fail("deleted");  // the temporary archive goes before anything else happens
+    if (!installed) return common::fail(std::move(installed.error()));
+
+    if (installed->applied.runtime_replaced) {
+        if (auto config = settings::load_config(ctx.data_dir)) {
+            if (settings::migrate_runtime_exe_path(config->paths, *install_folder))
+                (void)settings::write_config(*config, ctx.data_dir);
+        }
+    }
+
+    emit("restarting", fmt::format("Updated to v{} — restarting SORVANE…", version), 0, std::nullopt);
+    if (auto started = ctx.program.start(installed->relaunch_target); !started)
+        return common::fail_with_context(std::move(started.error()), fmt::format("Relaunching {}", installed->relaunch_target));
+    ctx.program.request_exit(0);
+    return *info;
+}
+
+Result<UpdateInfo> install_update(const InstallGuards& guards, const UpdateContext& ctx, const std::string& keln_exe) {
+    auto attempt = guards.install_lock.try_lock();
+    if (!attempt.ok()) return common::fail("Another installation or update is already in progress");
+    if (guards.run_active && guards.run_active()) return common::fail("Stop SORVANE before installing an update");
+    return download_and_install_update(ctx, keln_exe);
+}
+
+}  // namespace updater

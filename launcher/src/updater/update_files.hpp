@@ -1,0 +1,68 @@
+#pragma once
+// The files of an update: which archive members an update may carry and where they go, the file writer
+// of updates, and the test hook that every changing file operation of an update asks first.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/error.hpp"
+
+namespace updater {
+
+inline constexpr std::string_view rollback_folder_name = ".sorvane-rollback";
+inline constexpr std::string_view backup_folder_prefix = ".sorvane-backup-";
+inline constexpr std::string_view done_folder_prefix = ".sorvane-done-";
+inline constexpr std::string_view install_lock_name = ".sorvane-install.lock";
+inline constexpr std::string_view journal_name = "index.json";
+inline constexpr std::string_view complete_marker_name = "complete";
+inline constexpr std::string_view runtime_exe_name = "sorvane.exe";
+inline constexpr std::string_view launcher_exe_name = "sorvane-launcher.exe";
+inline constexpr std::string_view shader_folder_name = "shader-replace";
+
+// A path inside the install folder as its components. The backslash-joined text is only the journal's
+// and the messages' form of it.
+using UpdatePath = std::vector<std::string>;
+
+// "docs\guide.md"
+std::string update_path_text(const UpdatePath& path);
+// The install folder joined with every component.
+std::string update_target(const std::string& install_folder, const UpdatePath& path);
+
+// The allow-list and path check of archive member names and journal paths: backslashes count as "/",
+// leading "./" go, the name is split by Windows rules (empty and inner "." components dropped); a drive
+// or network prefix, a root, a leading ".", a "..", or a name ending in a separator gives none, and so does
+// anything outside the five files at the top and the four folders. With `windows_names`, a component that
+// ends in a dot or a blank or holds ":" (which Windows would read otherwise) is refused too.
+std::optional<UpdatePath> sanitize_update_path(std::string_view name);
+std::optional<UpdatePath> sanitize_update_path(std::string_view name, bool windows_names);
+
+// The components of a stored journal path as Windows reads them: "/" and "\" separate alike, empty
+// components and "." after the first do not count.
+UpdatePath stored_path_components(std::string_view text);
+
+// Writes a whole file through ".tmp" + 6 random characters beside it, flushed, then renamed over the
+// target; when that rename fails, the target is deleted and the rename tried once more. Missing folders
+// are created. Errors: "Missing destination parent directory", "Creating folder {}", "Creating temp file
+// in {}", "Writing {}", "Could not replace {} — close SORVANE / the game before updating",
+// "Replacing {}: {}".
+common::Result<> write_update_file(const std::string& target, std::string_view bytes);
+
+// The SHA-256 of bytes as 64 lower-case hexadecimal digits.
+std::string sha256_hex(std::string_view bytes);
+
+// Test hook: asked before every changing file operation of applying, swapping and rolling back an
+// update, with a short name of the operation. A failure is taken as that operation's failure. The
+// launcher never sets it.
+using FileOperationHook = std::function<common::Result<>(std::string_view operation)>;
+void set_file_operation_hook(FileOperationHook hook);
+// Asks the hook, when one is set.
+common::Result<> file_operation(std::string_view operation);
+
+// Temporary files of the update writer (".tmp" + 6 letters and digits) directly in `folder`, removed;
+// what a process that ended in the middle of a write left behind. Errors are dropped.
+void remove_update_temp_files(const std::string& folder);
+
+}  // namespace updater

@@ -1,0 +1,215 @@
+// An update stopped at every changing file operation of apply, swap and rollback — by a failure of that
+// operation or by the end of the process right before it — and then a start of the launcher: the install
+// folder always ends as the old tree or as the new tree, and nothing of the update's own files remains.
+// The launcher is the driver program, copied into the install folder, so the real start-up code runs.
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/env.hpp"
+#include "platform/fs.hpp"
+#include "platform/path.hpp"
+#include "platform/process.hpp"
+#include "testing/temp_dir.hpp"
+#include "update_fixture.hpp"
+
+namespace {
+
+using updater_tests::Tree;
+
+struct DriverRun {
+    int exit_code = -1;
+    std::vector<std::string> report;
+    int operations = -1;
+};
+
+// The archive of the new tree, made once for every case.
+const std::string& shared_archive(const std::string& new_launcher) {
+    static testing_support::TempDir* dir = new testing_support::TempDir();
+    static std::string path;
+    if (path.empty()) {
+        path = dir->at("sorvane-win64.zip");
+        Tree members = {{"sorvane-launcher.exe", new_launcher}, {"docs/guide.md", "new guide"},
+                        {"docs/new.md", "a new page"},            {"sorvane.exe", "new runtime"},
+                        {"shader-replace/A.FX", "new a"},         {"CHANGELOG.md", "changes"},
+                        {"extras/skip.txt", "never written"}};
+        updater_tests::make_update_zip(path, members,
+                                       {"docs/guide.md", "docs/new.md", "sorvane.exe", "shader-replace/A.FX",
+                                        "CHANGELOG.md", "sorvane-launcher.exe", "extras/skip.txt"});
+    }
+    return path;
+}
+
+class UpdateFolder {
+public:
+    UpdateFolder() {
+        install = dir.mkdir("install");
+        exe = platform::join(install, "sorvane-launcher.exe");
+        auto driver = platform::read_file(UPDATE_DRIVER_EXE);
+        EXPECT_TRUE(driver.has_value());
+        old_launcher = *driver;
+        new_launcher = old_launcher + "\n# a newer build\n";
+        Tree old_files = {{"sorvane-launcher.exe", old_launcher},
+                          {"sorvane.exe", "old runtime"},
+                          {"README.md", "old readme"},
+                          {"docs/guide.md", "old guide"},
+                          {"shader-replace/a.fx", "old a"},
+                          {"shader-replace/stale.fx", "stale shader"},
+                          {"shader-replace/sub/keep.fx", "kept, in a subfolder"},
+                          {"notes.txt", "the player's own file"}};
+        updater_tests::write_tree(install, old_files);
+        EXPECT_TRUE(platform::set_executable(exe));
+        archive = shared_archive(new_launcher);
+        old_tree = updater_tests::snapshot(install);
+        new_tree = old_tree;
+        new_tree["sorvane-launcher.exe"] = new_launcher;
+        new_tree["docs/guide.md"] = "new guide";
+        new_tree["docs/new.md"] = "a new page";
+        new_tree["sorvane.exe"] = "new runtime";
+        new_tree["shader-replace/a.fx"] = "old a";  // A.FX and a.fx differ on this file system
+        new_tree["shader-replace/A.FX"] = "new a";
+        new_tree.erase("shader-replace/stale.fx");
+        new_tree["CHANGELOG.md"] = "changes";
+    }
+
+    DriverRun run(std::vector<std::string> args, const std::map<std::string, std::string>& extra) const {
+        std::string report = dir.at("report.txt");
+        (void)platform::remove_file(report);
+        platform::RunRequest req;
+        req.argv = {exe};
+        req.argv.insert(req.argv.end(), args.begin(), args.end());
+        req.replace_env = true;
+        std::map<std::string, std::string> env;
+        for (const auto& [k, v] : platform::list_env()) env[k] = v;
+        env.erase("DRIVER_FAIL_AT");
+        env.erase("DRIVER_EXIT_AT");
+        env["DRIVER_REPORT"] = report;
+        env["DRIVER_NO_RELAUNCH"] = "1";
+        for (const auto& [k, v] : extra) env[k] = v;
+        for (const auto& [k, v] : env) req.env.push_back(k + "=" + v);
+        req.timeout_ms = 30000;
+        DriverRun out;
+        auto r = platform::run_captured(req);
+        EXPECT_TRUE(r.has_value());
+        if (r) out.exit_code = r->exit_code;
+        auto text = platform::read_file(report);
+        std::string all = text ? *text : "";
+        std::size_t start = 0;
+        while (start < all.size()) {
+            auto nl = all.find('\n', start);
+            std::string line = all.substr(start, nl - start);
+            if (line.starts_with("operations ")) out.operations = std::stoi(line.substr(11));
+            else out.report.push_back(line);
+            start = nl + 1;
+        }
+        return out;
+    }
+
+    DriverRun install_update(const std::map<std::string, std::string>& extra) const { return run({"install", archive}, extra); }
+    DriverRun start(const std::map<std::string, std::string>& extra = {}) const { return run({}, extra); }
+
+    // After the next clean start: the old tree or the new tree, never a mix.
+    void expect_whole_tree_after_start(const std::string& what) const {
+        SCOPED_TRACE(what);
+        auto started = start();
+        ASSERT_EQ(started.report, std::vector<std::string>{"start ok"});
+        auto now = updater_tests::snapshot(install);
+        bool old_one = now == old_tree, new_one = now == new_tree;
+        EXPECT_TRUE(old_one || new_one) << "differs from the old tree in: " << updater_tests::differences(now, old_tree)
+                                        << "\nand from the new tree in: " << updater_tests::differences(now, new_tree);
+    }
+
+    testing_support::TempDir dir;
+    std::string install, exe, archive, old_launcher, new_launcher;
+    Tree old_tree, new_tree;
+};
+
+TEST(UpdateFaults, AGoodUpdateIsKeptByTheNextStart) {
+    UpdateFolder f;
+    auto installed = f.install_update({});
+    ASSERT_EQ(installed.report, (std::vector<std::string>{"start ok", "install ok"}));
+    EXPECT_TRUE(platform::is_folder(platform::join(f.install, ".sorvane-rollback")));
+    EXPECT_EQ(f.dir.read("install/sorvane-launcher.exe.old"), f.old_launcher);
+    f.expect_whole_tree_after_start("after a good update");
+    EXPECT_EQ(updater_tests::snapshot(f.install), f.new_tree);
+}
+
+TEST(UpdateFaults, EachFailedOperationRollsBackOrKeepsTheWholeUpdate) {
+    const int total = UpdateFolder().install_update({}).operations;
+    ASSERT_GT(total, 15);
+    for (int k = 1; k <= total; ++k) {
+        UpdateFolder f;
+        auto installed = f.install_update({{"DRIVER_FAIL_AT", std::to_string(k)}});
+        ASSERT_EQ(installed.report.size(), 2u) << k;
+        f.expect_whole_tree_after_start("failing operation " + std::to_string(k) + ": " + installed.report[1]);
+    }
+}
+
+TEST(UpdateFaults, AProcessEndingAtEachOperationIsRecoveredAtTheNextStart) {
+    const int total = UpdateFolder().install_update({}).operations;
+    for (int k = 1; k <= total; ++k) {
+        UpdateFolder f;
+        auto installed = f.install_update({{"DRIVER_EXIT_AT", std::to_string(k)}});
+        EXPECT_EQ(installed.exit_code, 70) << k;
+        f.expect_whole_tree_after_start("ending before operation " + std::to_string(k));
+    }
+}
+
+// The update's last step fails, so every entry is restored; then each operation of that rollback fails
+// or ends the process in turn, and the next start finishes the job.
+TEST(UpdateFaults, AnInterruptedRollbackIsFinishedAtTheNextStart) {
+    UpdateFolder probe;
+    const int apply_ops = probe.install_update({{"DRIVER_FAIL_AT", "9999"}}).operations;
+    // The marker is the last operation of the apply step; the swap follows it.
+    UpdateFolder marker_probe;
+    int marker = 0;
+    for (int k = apply_ops; k > 0 && !marker; --k) {
+        UpdateFolder f;
+        auto r = f.install_update({{"DRIVER_FAIL_AT", std::to_string(k)}});
+        if (r.report.size() == 2 && r.report[1].find("write marker") != std::string::npos) marker = k;
+    }
+    ASSERT_GT(marker, 0);
+    UpdateFolder counted;
+    const int with_rollback = counted.install_update({{"DRIVER_FAIL_AT", std::to_string(marker)}}).operations;
+    ASSERT_GT(with_rollback, marker);
+    for (int k = marker + 1; k <= with_rollback; ++k) {
+        {
+            UpdateFolder f;
+            auto r = f.install_update({{"DRIVER_FAIL_AT", std::to_string(marker) + "," + std::to_string(k)}});
+            ASSERT_EQ(r.report.size(), 2u);
+            f.expect_whole_tree_after_start("rollback operation " + std::to_string(k) + " failing: " + r.report[1]);
+        }
+        {
+            UpdateFolder f;
+            auto r = f.install_update({{"DRIVER_FAIL_AT", std::to_string(marker)}, {"DRIVER_EXIT_AT", std::to_string(k)}});
+            EXPECT_EQ(r.exit_code, 70);
+            f.expect_whole_tree_after_start("ending before rollback operation " + std::to_string(k));
+        }
+    }
+}
+
+// The recovery at start-up itself stopped at each of its operations: the start after it completes it.
+TEST(UpdateFaults, AnInterruptedRecoveryIsFinishedByTheStartAfterIt) {
+    UpdateFolder probe;
+    ASSERT_EQ(probe.install_update({}).report.size(), 2u);
+    (void)platform::remove_file(probe.exe);  // the old launcher runs again: the start rolls back
+    ASSERT_TRUE(platform::rename_replace(probe.exe + ".old", probe.exe));
+    ASSERT_TRUE(platform::is_file(probe.exe));
+    const int recovery_ops = probe.start().operations;
+    ASSERT_GT(recovery_ops, 5);
+    EXPECT_EQ(updater_tests::snapshot(probe.install), probe.old_tree);
+
+    for (int k = 1; k <= recovery_ops; ++k) {
+        for (const char* mode : {"DRIVER_FAIL_AT", "DRIVER_EXIT_AT"}) {
+            UpdateFolder f;
+            ASSERT_EQ(f.install_update({}).report.size(), 2u);
+            ASSERT_TRUE(platform::rename_replace(f.exe + ".old", f.exe));
+            (void)f.start({{mode, std::to_string(k)}});
+            f.expect_whole_tree_after_start(std::string(mode) + " " + std::to_string(k));
+            EXPECT_EQ(updater_tests::snapshot(f.install), f.old_tree);
+        }
+    }
+}
+
+}  // namespace
