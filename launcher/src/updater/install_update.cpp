@@ -60,12 +60,12 @@ bool same_path(std::string_view a, std::string_view b) {
 }
 
 std::optional<std::string> install_folder_for(const std::string& keln_exe, const std::string& running) {
-    if (!keln_exe.empty()) {
-        if (auto p = platform::parent(keln_exe)) return *p;
-        // A bare file name lies in the working folder.
-        if (!platform::is_absolute(keln_exe) && platform::file_name(keln_exe) == keln_exe) return std::string(".");
-    }
-    return platform::parent(running);
+    // Taken as given: a bare file name lies in the working folder; a root has no parent.
+    if (!keln_exe.empty())
+        if (auto p = platform::parent(keln_exe)) return p->empty() ? std::string(".") : *p;
+    auto own = platform::parent(running);
+    if (own && own->empty()) return std::string(".");
+    return own;
 }
 
 Result<std::string> read_capped_text(platform::http::Response& response, std::uint64_t cap) {

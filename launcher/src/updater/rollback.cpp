@@ -59,6 +59,10 @@ Result<> restore_entry(const std::string& install_folder, const std::string& rol
     if (!removed) return common::fail(std::move(removed.error()));
     if (auto parent = platform::parent(target))
         if (auto r = platform::flush_folder(*parent); !r) return common::fail(std::move(r.error()));
+    // Folders that the update made for the file go with it, as far as they are empty now.
+    UpdatePath folder = *checked;
+    for (folder.pop_back(); !folder.empty(); folder.pop_back())
+        if (!platform::remove_empty_folder(update_target(install_folder, folder))) break;
     return {};
 }
 

@@ -114,6 +114,7 @@ Result<> file_operation(std::string_view operation) {
 Result<> write_update_file(const std::string& target, std::string_view bytes) {
     auto parent = platform::parent(target);
     if (!parent) return common::fail("Missing destination parent directory");
+    if (parent->empty()) parent = ".";  // a bare name lies in the working folder
     if (!platform::is_folder(*parent)) {
         auto made = file_operation("create folders");
         if (made) made = platform::create_folders(*parent);
