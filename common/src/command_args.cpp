@@ -14,4 +14,8 @@ std::string missing_key_cause(std::string_view command, std::string_view key) {
 
 Error command_not_found(std::string_view name) { return make_error(fmt::format("Command {} not found", name)); }
 
+Error request_too_large() {
+    return make_error(fmt::format("The command message is longer than {} MiB", max_request_bytes >> 20));
+}
+
 }  // namespace common

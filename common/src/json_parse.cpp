@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <limits>
+#include <unordered_map>
 
 #include "common/json.hpp"
 #include "common/text.hpp"
@@ -440,9 +441,21 @@ Value tree_to_value(const Node& node) {
             return out;
         }
         case Kind::object: {
+            // Of two equal keys the first keeps its place and the later value wins. The places are found
+            // through a hashed index: the object's own lookup walks every member, which made a request
+            // with many keys take quadratic time.
             Value out = Value::object();
-            // operator[] keeps the first key's place and takes the later value.
-            for (const auto& member : node.members) out[member.key] = tree_to_value(member.value);
+            auto& members = out.get_ref<Value::object_t&>();
+            members.reserve(node.members.size());
+            std::unordered_map<std::string_view, std::size_t> place;
+            place.reserve(node.members.size());
+            for (const auto& member : node.members) {
+                auto [at, fresh] = place.try_emplace(member.key, members.size());
+                if (fresh)
+                    members.emplace_back(member.key, tree_to_value(member.value));
+                else
+                    std::next(members.begin(), static_cast<std::ptrdiff_t>(at->second))->second = tree_to_value(member.value);
+            }
             return out;
         }
     }

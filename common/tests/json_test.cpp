@@ -90,9 +90,18 @@ TEST(JsonParse, StringsAndRepeatedKeys) {
     EXPECT_EQ(tree->members[1].key, "a");
     EXPECT_EQ(tree->members[1].key_pos.column, 32u);
 
-    auto value = json::parse(R"({"a":1,"b":2,"a":3})");
-    ASSERT_TRUE(value);
-    EXPECT_EQ(json::write_compact(*value), R"({"a":3,"b":2})");
+    // The first of equal keys keeps its place, the last value wins, nested objects alike.
+    const std::pair<const char*, const char*> repeated[] = {
+        {R"({"a":1,"b":2,"a":3})", R"({"a":3,"b":2})"},
+        {R"({"a":1,"b":2,"a":3,"c":4,"b":5,"a":6})", R"({"a":6,"b":5,"c":4})"},
+        {R"({"o":{"x":1,"x":{"y":1,"y":2}},"o":{"z":0,"z":1}})", R"({"o":{"z":1}})"},
+        {R"([{"k":1,"k":2},{"k":3}])", R"([{"k":2},{"k":3}])"},
+    };
+    for (const auto& [text, compact] : repeated) {
+        auto value = json::parse(text);
+        ASSERT_TRUE(value) << text;
+        EXPECT_EQ(json::write_compact(*value), compact) << text;
+    }
 }
 
 // ---- Readers -------------------------------------------------------------------------------------------

@@ -48,6 +48,10 @@ void CommandBridge::handle_message(std::string_view text, bool from_page, Settle
         make_reply(queue_, "", std::move(settle))(common::fail("Commands are accepted only from the launcher's page"));
         return;
     }
+    if (text.size() > common::max_request_bytes) {
+        make_reply(queue_, "", std::move(settle))(std::unexpected(common::request_too_large()));
+        return;
+    }
     auto message = common::json::parse(text);
     if (!message || !message->is_object() || !message->contains("cmd") || !(*message)["cmd"].is_string()) {
         make_reply(queue_, "", std::move(settle))(common::fail("The page sent a malformed command message"));

@@ -152,6 +152,22 @@ common::Result<std::optional<runtimes::RuntimeSources>> test_runtime_sources(
     return std::optional<runtimes::RuntimeSources>(std::move(sources));
 }
 
+// Reads one request line into `line`, without its LF; false at the end of the input. A line longer than
+// max_request_bytes is not kept: `too_long` is set and the rest of it is skipped.
+bool read_request_line(std::istream& in, std::string& line, bool& too_long) {
+    line.clear();
+    too_long = false;
+    auto* buffer = in.rdbuf();
+    bool any = false;
+    for (int c = buffer->sbumpc(); c != std::char_traits<char>::eof(); c = buffer->sbumpc()) {
+        any = true;
+        if (c == '\n') return true;
+        if (line.size() < common::max_request_bytes) line.push_back(static_cast<char>(c));
+        else too_long = true;
+    }
+    return any;
+}
+
 }  // namespace
 
 int main() {
@@ -175,14 +191,22 @@ int main() {
 
     Owed owed;
     std::string line;
-    while (std::getline(std::cin, line)) {
+    bool too_long = false;
+    auto refuse = [&out](std::string text) {
+        JsonValue err = JsonValue::object();
+        err["id"] = nullptr;
+        err["error"] = std::move(text);
+        out.write(err);
+    };
+    while (read_request_line(std::cin, line, too_long)) {
+        if (too_long) {
+            refuse(common::request_too_large().text());
+            continue;
+        }
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         auto request = common::json::parse(line);
         if (!request || !request->is_object()) {
-            JsonValue err = JsonValue::object();
-            err["id"] = nullptr;
-            err["error"] = request ? std::string("a request must be a JSON object") : request.error().text();
-            out.write(err);
+            refuse(request ? std::string("a request must be a JSON object") : request.error().text());
             continue;
         }
         JsonValue id = request->contains("id") ? (*request)["id"] : JsonValue();

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "common/command_args.hpp"
 #include "host_session.hpp"
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
@@ -60,6 +61,18 @@ TEST(Dispatcher, EveryRequestGetsOneReplyAndIdsAreEchoed) {
     EXPECT_EQ(error_of(run.reply(Value::array({1, 2}))), "Command nope not found");
     Value hw = run.reply(7)["ok"];
     EXPECT_TRUE(hw.contains("gpu") && hw.contains("vramBytes") && hw.contains("logicalCores") && hw.contains("os"));
+}
+
+TEST(Dispatcher, ALineOverTheLimitIsRefusedAndTheNextOneAnswered) {
+    HostSession host;
+    // Well-formed JSON one byte over the limit (the line feed is not counted).
+    std::string oversized = R"({"id":1,"cmd":"check_path","args":{"key":"nope","path":")";
+    oversized += std::string(common::max_request_bytes - oversized.size() - 2, 'x') + R"("}})";
+    auto run = host.run_lines({oversized, R"({"id":2,"cmd":"check_path","args":{"key":"nope","path":""}})"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    ASSERT_EQ(run.lines.size(), 2u);
+    EXPECT_EQ(run.lines[0], (Value{{"id", nullptr}, {"error", "The command message is longer than 64 MiB"}}));
+    EXPECT_EQ(error_of(run.reply(2)), "Unknown path field");
 }
 
 TEST(Bootstrap, NoFileGivesDefaultsAndWritesNothing) {

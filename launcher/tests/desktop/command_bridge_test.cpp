@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "desktop/command_bridge.hpp"
+
+#include "common/command_args.hpp"
 #include "desktop/gtk/glib_main_thread.hpp"
 #include "desktop/main_thread_queue.hpp"
 
@@ -98,7 +100,11 @@ TEST_F(BridgeTest, EveryCallSettlesOnceWhateverTheHandlerDoes) {
         }
         return true;
     };
+    // A well-formed message one byte over the limit: refused before it is parsed.
+    std::string oversized = R"({"cmd":"echo","args":")";
+    oversized += std::string(common::max_request_bytes - oversized.size() - 1, 'x') + R"("})";
     const Case cases[] = {
+        {"longer than the limit", oversized.c_str(), false, "The command message is longer than 64 MiB"},
         {"reply twice", R"({"cmd":"twice","args":{}})", true, ""},
         {"reply dropped", R"({"cmd":"dropped","args":{}})", false, "Command dropped ended without a reply"},
         {"handler throws", R"({"cmd":"throws"})", false, "Command throws failed: boom"},
