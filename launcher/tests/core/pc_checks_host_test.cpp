@@ -61,9 +61,11 @@ public:
     }
 
     void install(const std::string& program, const char* body) const {
-        // Each call is one line: the program's name and its arguments, separated by U+001F.
-        std::string script = "#!/bin/sh\nA='" + answers_ + "'\n{ printf '%s' \"$(basename \"$0\")\"; for a in \"$@\"; "
-                             "do printf '\\037%s' \"$a\"; done; printf '\\n'; } >> '" + log_ + "'\n" + body;
+        // Each call is one line: the program's name and its arguments, separated by U+001F. The line is
+        // written in one piece, since fixes run at the same time and their lines must not interleave.
+        std::string script = "#!/bin/sh\nA='" + answers_ + "'\nline=$(basename \"$0\"); us=$(printf '\\037'); "
+                             "for a in \"$@\"; do line=\"$line$us$a\"; done; printf '%s\\n' \"$line\" >> '" + log_ +
+                             "'\n" + body;
         auto path = host_.dir().write("fakebin/" + program, script);
         EXPECT_EQ(std::system(("chmod +x '" + path + "'").c_str()), 0);
     }
