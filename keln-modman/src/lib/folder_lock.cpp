@@ -2,7 +2,6 @@
 
 #include <ctime>
 
-#include "common/text.hpp"
 #include "lib/mod_names.hpp"
 #include "platform/path.hpp"
 
