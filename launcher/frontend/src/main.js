@@ -12,6 +12,9 @@ import { bootPage } from './start.js';
 import { state } from './state.js';
 import { refreshStatus } from './status.js';
 import { applyTheme } from './theme.js';
+import './views/appearance.js';
+import './views/keybinds.js';
+import './views/paths.js';
 import './views/settings.js';
 import { uiScaleControlMarkup } from './window.js';
 

@@ -36,3 +36,33 @@ export function pathStateFor(field, value, outcome) {
   if (value !== '') return { state: 'error', detail: errorText(outcome.reason) || 'Invalid path' };
   return { state: 'missing', detail: 'Not set' };
 }
+
+// The custom frame-generation unlocker DLL, a launch option edited like the paths.
+export const MFG_FIELD = {
+  key: 'mfgUnlocker', label: 'Custom MFG-Unlocker DLL', help: 'Auto · uses built-in mfg/MFGUnlocker.dll', ext: 'dll',
+  optional: true, pickTitle: 'Select MFG-Unlocker DLL', savedLabel: 'Custom MFG DLL',
+};
+
+// The field of a Paths key or of mfgUnlocker, or null.
+export function editableField(key) {
+  return key === MFG_FIELD.key ? MFG_FIELD : PATH_FIELDS_BY_KEY.get(key) || null;
+}
+
+// The options of the native open dialog that picks a field's value: a file of the field's extension, or a
+// folder; it starts at the current value when there is one.
+export function pickDialogOptions(field, current) {
+  const options = {
+    title: field.pickTitle || `Select ${field.label}`,
+    directory: !field.ext,
+    multiple: false,
+  };
+  if (current) options.defaultPath = current;
+  if (field.ext) options.filters = [{ name: `${field.ext.toUpperCase()} files`, extensions: [field.ext] }];
+  return options;
+}
+
+// The one path a dialog answered, or '' when it was cancelled.
+export function chosenPath(answer) {
+  const first = Array.isArray(answer) ? answer[0] : answer;
+  return typeof first === 'string' ? first : '';
+}

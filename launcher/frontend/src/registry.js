@@ -63,6 +63,7 @@ export const features = {
   refreshRuntimeStatus: asyncNoop, // ({ showErrors })
   refreshRuntimeProgressRows: noop,
   onModsShown: asyncNoop,
+  discardMods: noop, // the runtime folder changed: drop the mods list, its error and a pending replace question
   // Updates
   redrawUpdate: noop,
   checkForUpdate: asyncNoop, // (manual)

@@ -142,3 +142,17 @@ export function applyTheme(theme) {
     else root.style.removeProperty(`--${key}`);
   }
 }
+
+// The "Copy CSS Tokens" text: the page preset's colour scheme and the 14 effective colours.
+export function paletteCssText(theme) {
+  const preset = pagePreset(theme);
+  const tokens = effectiveTokens(theme);
+  const lines = [
+    `/* SORVANE Launcher — ${preset.name} Palette */`,
+    ':root {',
+    `  color-scheme: ${preset.scheme};`,
+    ...THEME_TOKENS.map(({ key }) => `  --${key}: ${tokens[key]};`),
+    '}',
+  ];
+  return lines.map((line) => `${line}\n`).join('');
+}
