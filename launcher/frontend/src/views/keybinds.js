@@ -20,8 +20,6 @@ import { DUALSENSE_KEYS } from '../settings-options.js';
 import { configuredPath, state } from '../state.js';
 
 const SLIDER_SAVE_DELAY_MS = 180;
-// After a mouse button was taken as a binding, the rest of that click is swallowed too.
-const POINTER_SWALLOW_MS = 1000;
 
 const kb = {
   bindings: null,
@@ -34,7 +32,7 @@ const kb = {
   lookOpen: false,
   saveTimer: null,
   focusAfterRender: null, // the id of the element that takes the focus after the next render
-  swallowPointerUntil: 0,
+  swallowButton: null, // the mouse button just taken as a binding: the rest of its click is swallowed too
 };
 
 function commandArgs() {
@@ -183,12 +181,23 @@ function mouseSection() {
   return sectionMarkup('Mouse, Aim & Sprint', rows);
 }
 
-function toolbarMarkup() {
+function fileMarkup() {
   const path = kb.path || 'bindings.ini';
   const suffix = kb.exists ? '' : ' (will be created on edit)';
+  return `<span class="kb-file selectable" id="kb-file" title="${escapeHtml(path)}">${icon('folder')}`
+    + `<span class="kb-file-path">${escapeHtml(path)}</span>`
+    + `${suffix ? `<span class="kb-file-note">${escapeHtml(suffix)}</span>` : ''}</span>`;
+}
+
+// A save's reply does not redraw the tab (the player may be mid-edit), only the file line.
+function refreshFileLine() {
+  const el = byId('kb-file');
+  if (el) el.outerHTML = fileMarkup();
+}
+
+function toolbarMarkup() {
   return '<div class="kb-toolbar">'
-    + `<span class="kb-file selectable" title="${escapeHtml(path)}">${icon('folder')}<span class="kb-file-path">${escapeHtml(path)}</span>`
-    + `${suffix ? `<span class="kb-file-note">${escapeHtml(suffix)}</span>` : ''}</span>`
+    + fileMarkup()
     + '<span class="kb-hint">Click any binding to rebind with keyboard, mouse buttons (LMB–MB5), or scroll wheel. Esc cancels capture.</span>'
     + '<button type="button" class="btn sm" id="kb-reload" data-action="reload-bindings" title="Reload bindings.ini from disk">'
     + `${icon('refresh')}<span>Reload</span></button>`
@@ -284,6 +293,7 @@ export async function saveBindings(label = 'Saved') {
   try {
     const reply = await invoke('save_bindings', { ...commandArgs(), bindings: kb.bindings });
     acceptReply(reply);
+    refreshFileLine();
     await firstSavePathRule(reply);
     showSavedFlash(label);
   } catch (error) {
@@ -384,7 +394,7 @@ function handleCaptureEvent(event) {
       swallow(event);
       const name = keyNameFromMouse(event.button);
       if (name) {
-        kb.swallowPointerUntil = Date.now() + POINTER_SWALLOW_MS;
+        kb.swallowButton = event.button;
         applyCapturedKey(name);
       }
       return true;
@@ -403,12 +413,14 @@ function handleCaptureEvent(event) {
   }
 }
 
-// The release, click and context menu of a mouse button that was just taken as a binding.
+// The release, click and context menu of a mouse button that was just taken as a binding, up to the next
+// press. Registered before the page's routing, so a new press clears the mark before a capture sees it.
+document.addEventListener('mousedown', () => {
+  kb.swallowButton = null;
+}, { capture: true });
 for (const type of ['mouseup', 'click', 'auxclick', 'contextmenu']) {
   document.addEventListener(type, (event) => {
-    if (Date.now() > kb.swallowPointerUntil) return;
-    swallow(event);
-    if (type !== 'mouseup') kb.swallowPointerUntil = 0;
+    if (kb.swallowButton !== null && event.button === kb.swallowButton) swallow(event);
   }, { capture: true });
 }
 
