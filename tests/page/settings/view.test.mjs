@@ -27,7 +27,10 @@ test('each tab shows its rows in order, built from the option table', { timeout:
     await app.page.click('#settings-tab-upscaling');
     assert.deepEqual((await rows(app)).map((r) => r.key), UPSCALING);
     await app.page.click('#settings-tab-game');
-    assert.deepEqual((await rows(app)).map((r) => r.key), ['skipIntro', 'weatherFix']);
+    // The game options, then the panels mounted on this tab (their own rows keyed by path; the theme and
+    // action rows carry none).
+    assert.deepEqual((await rows(app)).map((r) => r.key).filter(Boolean),
+      ['skipIntro', 'weatherFix', 'gameDir', 'kelnExe', 'dataDir', 'cacheDir', 'bindings']);
     assert.equal(await app.page.isHidden('#reset-tab-btn'), true, 'no Reset tab on Game & Paths');
 
     await app.page.click('#settings-tab-advanced');
@@ -35,7 +38,8 @@ test('each tab shows its rows in order, built from the option table', { timeout:
     const untested = realBootstrap().definitions.filter((d) => d.advanced).map((d) => d.key);
     const shown = (await rows(app)).map((r) => r.key);
     assert.deepEqual(shown.slice(0, ENGINE.length), ENGINE);
-    assert.deepEqual(new Set(shown.slice(ENGINE.length)), new Set(untested));
+    assert.deepEqual(shown.slice(ENGINE.length, ENGINE.length + 2), ['mfgUnlocker', 'shaderReplace'], 'the Overrides section');
+    assert.deepEqual(new Set(shown.slice(ENGINE.length + 2)), new Set(untested));
     assert.equal(await app.page.textContent('#advanced-disclosure .settings-section-sub'),
       `${untested.length} raw engine settings · host effect untested`);
     const groups = await app.page.$$eval('.advanced-group-title', (t) => t.map((x) => x.textContent.split(' · ')[0]));
