@@ -36,8 +36,8 @@ test('search: every word must occur; sections without matches leave; empty searc
     assert.equal(await app.page.getAttribute('#setting-search', 'placeholder'), 'Filter advanced & engine settings…');
     assert.equal(await app.page.getAttribute('[data-action="reload-settings"]', 'title'), 'Reload settings.ini from disk');
     const all = (await rows(app)).length;
-    assert.deepEqual(await view(app), { sections: ['Engine & Performance Tuning', 'Untested Title Graphics'], open: false,
-      sub: `${all - 16} raw engine settings · host effect untested`, empty: '', clearHidden: true });
+    assert.deepEqual(await view(app), { sections: ['Engine & Performance Tuning', 'Overrides', 'Untested Title Graphics'],
+      open: false, sub: `${all - 18} raw engine settings · host effect untested`, empty: '', clearHidden: true });
 
     await search(app, 'reflection  WATER');
     const found = await rowTexts(app);
@@ -64,8 +64,8 @@ test('search: every word must occur; sections without matches leave; empty searc
     await app.settled();
     assert.equal(await app.page.inputValue('#setting-search'), '');
     assert.equal(await app.page.evaluate(() => document.activeElement.id), 'setting-search');
-    assert.deepEqual(await view(app), { sections: ['Engine & Performance Tuning', 'Untested Title Graphics'], open: false,
-      sub: `${all - 16} raw engine settings · host effect untested`, empty: '', clearHidden: true });
+    assert.deepEqual(await view(app), { sections: ['Engine & Performance Tuning', 'Overrides', 'Untested Title Graphics'],
+      open: false, sub: `${all - 18} raw engine settings · host effect untested`, empty: '', clearHidden: true });
     assert.equal((await rows(app)).length, all);
 
     // Left open, it is open again after a search.

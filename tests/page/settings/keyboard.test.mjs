@@ -44,7 +44,7 @@ function controls(app) {
 test('every visible control of each tab is a Tab stop with a focus ring', { timeout: 90_000 }, async () => {
   const app = await openSettings({ ini: { hdr: 'on', upscaler: 'dlss' }, config: settingsConfig({ launch: { vsync: true } }) });
   try {
-    for (const tab of ['graphics', 'upscaling', 'game', 'advanced']) {
+    for (const tab of ['graphics', 'upscaling', 'keybinds', 'game', 'advanced']) {
       await app.page.click(`#settings-tab-${tab}`);
       const stops = await tabStops(app);
       assert.deepEqual(stops.map((s) => s.id), await controls(app), `${tab}: the stops are the controls, in order`);

@@ -1,5 +1,5 @@
 // Screenshots of the Game & Paths panels, the Palette Studio and the keybinds tab at the window's default
-// and smallest sizes, kept as <build>/artifacts/settings-*.png; at each size no panel is wider than the
+// and smallest sizes, kept as <build>/artifacts/panel-*.png; at each size no panel is wider than the
 // pane (nothing is cut off at the side).
 
 import assert from 'node:assert/strict';
@@ -56,7 +56,7 @@ for (const viewport of SIZES) {
       },
     });
     try {
-      const shot = (name) => app.page.screenshot({ path: path.join(artifacts, `settings-${name}-${size}.png`) });
+      const shot = (name) => app.page.screenshot({ path: path.join(artifacts, `panel-${name}-${size}.png`) });
       await scrollTo(app, '#appearance-section');
       assert.deepEqual(await overflowing(app), []);
       await shot('appearance');

@@ -105,7 +105,7 @@ function actionRowMarkup(act) {
     + `<div class="setting-title"><span class="setting-label">${escapeHtml(act.label)}</span>`
     + `<span class="kb-pad">${escapeHtml(act.pad)}</span></div>`
     + `<p class="setting-desc">${escapeHtml(act.description)}</p></div>`
-    + `<div class="kb-keys">${pills}${add}</div>`
+    + `<div class="setting-control kb-keys">${pills}${add}</div>`
     + '</div>';
 }
 

@@ -75,7 +75,7 @@ function pathFieldRow(field) {
     + `<span class="path-detail${detailClass}" id="path-detail-${field.key}">${escapeHtml(status.detail)}</span></div>`
     + `<p class="setting-desc">${escapeHtml(field.help)}</p>`
     + '</div>'
-    + `<div class="path-control">${inputMarkup(field, value)}${clear}${browseMarkup(field)}</div>`
+    + `<div class="setting-control path-control">${inputMarkup(field, value)}${clear}${browseMarkup(field)}</div>`
     + '</div>';
 }
 
@@ -92,7 +92,7 @@ function mfgRow() {
     + '<span class="modified-dot" title="Modified from default" aria-hidden="true"></span></div>'
     + `<p class="setting-desc">${escapeHtml(description)}</p>`
     + '</div>'
-    + '<div class="path-control">'
+    + '<div class="setting-control path-control">'
     + `<button type="button" class="revert-btn" data-revert-kind="option" data-revert-key="${field.key}"`
     + ` title="${escapeHtml(revertTitle)}" aria-label="${escapeHtml(revertTitle)}">${icon('revert')}</button>`
     + `${inputMarkup(field, value)}${clear}${browseMarkup(field)}</div>`
