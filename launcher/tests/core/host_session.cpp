@@ -50,7 +50,7 @@ std::map<std::string, std::string> HostSession::host_environment() const {
 
 HostRun HostSession::run_lines(const std::vector<std::string>& lines) const {
     platform::RunRequest req;
-    req.argv = {LAUNCHER_HOST_EXE};
+    req.argv = {program};
     req.replace_env = true;
     for (const auto& [k, v] : host_environment()) req.env.push_back(k + "=" + v);
     req.cwd = dir_.path();

@@ -34,6 +34,8 @@ public:
     std::map<std::string, std::string> env;
     // Folders put in front of PATH.
     std::vector<std::string> path_prefix;
+    // The program run: launcher-host, or a copy of it elsewhere.
+    std::string program = LAUNCHER_HOST_EXE;
 
     // Sends the lines (already JSON text) and closes standard input; waits for the host to end.
     HostRun run_lines(const std::vector<std::string>& lines) const;

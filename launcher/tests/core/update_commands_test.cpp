@@ -2,7 +2,14 @@
 // for the release service.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "host_session.hpp"
+#include "platform/fs.hpp"
+#include "platform/path.hpp"
+#include "platform/sha256.hpp"
+#include "testing/zip_fixture.hpp"
 #include "testing/https_server.hpp"
 
 namespace {
@@ -51,6 +58,61 @@ TEST_F(UpdateCommands, CheckFailuresAreOneErrorText) {
     EXPECT_EQ(reply["error"], "Parsing the GitHub release metadata: invalid type: null, expected a string at line 1 column 13");
     server->set_routes({{latest, {{"status", 503}}}});
     EXPECT_EQ(host.call("check_update")["error"], "GitHub returned HTTP 503 Service Unavailable");
+}
+
+// A whole update through launcher-host copied into an install folder: the events, the relaunch of the
+// new copy, and that copy's start-up committing the update.
+TEST_F(UpdateCommands, InstallRelaunchesTheNewLauncherWhichKeepsTheUpdate) {
+    std::string install = host.dir().mkdir("install");
+    std::string exe = platform::join(install, "sorvane-launcher.exe");
+    auto bytes = platform::read_file(LAUNCHER_HOST_EXE);
+    ASSERT_TRUE(bytes.has_value());
+    ASSERT_TRUE(platform::copy_file_new(LAUNCHER_HOST_EXE, exe));
+    ASSERT_TRUE(platform::set_executable(exe));
+    host.dir().write("install/sorvane.exe", "old runtime");
+
+    std::string new_launcher = *bytes + "\n# a newer build\n";
+    std::string data = host.dir().write("new-launcher.bin", new_launcher);
+    std::string zip = host.dir().at("sorvane-win64.zip");
+    testing_support::make_zip(zip, {{{"name", "sorvane.exe"}, {"data", "new runtime"}},
+                                    {{"name", "sorvane-launcher.exe"}, {"data_file", data}}});
+    auto archive = platform::read_file(zip);
+    json release = {{"tag_name", "v0.4.0"},
+                    {"assets",
+                     {{{"name", "sorvane-win64.zip"}, {"browser_download_url", "https://github.com/z.zip"},
+                       {"size", archive->size()}},
+                      {{"name", "SHA256SUMS.txt"}, {"browser_download_url", "https://github.com/sums"}}}}};
+    server->set_routes({{latest, {{"body", release.dump()}}},
+                        {"github.com/sums", {{"body", platform::sha256_hex(*archive) + "  sorvane-win64.zip\n"}}},
+                        {"github.com/z.zip", {{"body_file", zip}}}});
+
+    host.program = exe;
+    auto run = host.run_lines({R"({"id":1,"cmd":"install_update","args":{"kelnExe":")" + install + R"(/sorvane.exe"}})"});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    std::vector<std::string> stages;
+    for (const auto& e : run.events()) {
+        EXPECT_EQ(e["event"], "update-progress");
+        // Progress during the transfer repeats the downloading stage.
+        if (stages.empty() || stages.back() != e["payload"]["stage"]) stages.push_back(e["payload"]["stage"]);
+    }
+    EXPECT_EQ(stages, (std::vector<std::string>{"checking", "downloading", "verifying", "installing", "restarting"}));
+    EXPECT_EQ(*platform::read_file(platform::join(install, "sorvane.exe")), "new runtime");
+
+    // The new copy was started without arguments; its start-up commits the update and removes the old copy.
+    for (int i = 0; i < 200 && platform::exists(platform::join(install, ".sorvane-rollback")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(platform::exists(platform::join(install, ".sorvane-rollback")));
+    for (int i = 0; i < 100 && platform::exists(exe + ".old"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(platform::exists(exe + ".old"));
+    EXPECT_EQ(*platform::read_file(exe), new_launcher);
+    EXPECT_EQ(*platform::read_file(platform::join(install, "sorvane.exe")), "new runtime");
+}
+
+TEST_F(UpdateCommands, InstallReadsItsArgumentAndRefusesWhenUpToDate) {
+    EXPECT_EQ(host.call("install_update")["error"].get<std::string>().find("kelnExe") != std::string::npos, true);
+    server->set_routes({{latest, {{"body", R"({"tag_name":"v0.3.0-pre"})"}}}});
+    EXPECT_EQ(host.call("install_update", {{"kelnExe", ""}})["error"], "SORVANE v0.3.0-pre is already up to date");
 }
 
 }  // namespace
