@@ -102,6 +102,11 @@ Result<> flush_folder(const std::string& path) {
     return {};
 }
 
+Result<> hard_link(const std::string& from, const std::string& to) {
+    if (::link(from.c_str(), to.c_str()) != 0) return std::unexpected(last_error());
+    return {};
+}
+
 Result<> set_executable(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::unexpected(last_error());

@@ -118,8 +118,14 @@ Result<Journal> back_up(const std::string& install_folder, const std::vector<Upd
         if (info) {
             auto old = platform::read_file(target);
             if (!old) return common::fail(std::move(old.error()));
-            std::string name = std::to_string(journal.files.size());
-            if (auto r = write_new_file(platform::join(backup_folder, name), *old, "write backup"); !r) return common::fail(std::move(r.error()));
+            // The backup is a second name of the old file where the file system allows it: every later
+            // write replaces a target by a rename and never writes into it, so that name keeps the old
+            // bytes. Elsewhere it is a flushed copy.
+            std::string backup = platform::join(backup_folder, std::to_string(journal.files.size()));
+            auto linked = file_operation("write backup");
+            if (!linked) return common::fail(std::move(linked.error()));
+            if (info->type != platform::FileType::file || !platform::hard_link(target, backup))
+                if (auto r = write_new_file(backup, *old, "write backup"); !r) return common::fail(std::move(r.error()));
             journal.files.push_back({std::move(text), sha256_hex(*old)});
         } else {
             journal.files.push_back({std::move(text), std::nullopt});
@@ -187,8 +193,14 @@ Result<AppliedUpdate> apply_update_archive(platform::File archive, const std::st
     if (auto r = platform::flush_folder(install_folder); !r) return common::fail(std::move(r.error()));
 
     // From here on the rollback folder stays, whatever happens; the caller rolls back on failure.
-    for (const auto& m : members)
-        if (auto r = write_update_file(update_target(install_folder, m.path), m.bytes); !r) return common::fail(std::move(r.error()));
+    std::set<std::string> written_folders;
+    for (const auto& m : members) {
+        std::string target = update_target(install_folder, m.path);
+        if (auto r = write_update_file(target, m.bytes, FolderFlush::by_caller); !r) return common::fail(std::move(r.error()));
+        written_folders.insert(*platform::parent(target));
+    }
+    for (const auto& folder : written_folders)
+        if (auto r = platform::flush_folder(folder); !r) return common::fail(std::move(r.error()));
     for (const auto& s : stale) {
         auto removed = file_operation("remove stale file");
         if (removed) removed = platform::remove_file(update_target(install_folder, s));

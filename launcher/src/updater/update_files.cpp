@@ -1,6 +1,7 @@
 #include "updater/update_files.hpp"
 
 #include <array>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -112,12 +113,24 @@ Result<> file_operation(std::string_view operation) {
 }
 
 Result<> write_update_file(const std::string& target, std::string_view bytes) {
+    return write_update_file(target, bytes, FolderFlush::now);
+}
+
+Result<> write_update_file(const std::string& target, std::string_view bytes, FolderFlush folder) {
     auto parent = platform::parent(target);
     if (!parent) return common::fail("Missing destination parent directory");
     if (parent->empty()) parent = ".";  // a bare name lies in the working folder
     if (!platform::is_folder(*parent)) {
         auto made = file_operation("create folders");
+        // The folders that are made now, each flushed into the folder above it.
+        std::vector<std::string> missing;
+        for (std::optional<std::string> p = *parent; p && !p->empty() && !platform::exists(*p); p = platform::parent(*p))
+            missing.push_back(*p);
         if (made) made = platform::create_folders(*parent);
+        for (const auto& m : missing) {
+            std::string above = platform::parent(m).value_or(".");
+            if (made) made = platform::flush_folder(above.empty() ? "." : above);
+        }
         if (!made) return common::fail_with_context(std::move(made.error()), fmt::format("Creating folder {}", *parent));
     }
 
@@ -151,7 +164,8 @@ Result<> write_update_file(const std::string& target, std::string_view bytes) {
         if (again) again = temp->persist(target);
         if (!again) return common::fail(fmt::format("Replacing {}: {}", target, again.error().text()));
     }
-    if (auto synced = platform::flush_folder(*parent); !synced) return common::fail(std::move(synced.error()));
+    if (folder == FolderFlush::now)
+        if (auto synced = platform::flush_folder(*parent); !synced) return common::fail(std::move(synced.error()));
     return {};
 }
 

@@ -49,6 +49,10 @@ UpdatePath stored_path_components(std::string_view text);
 // in {}", "Writing {}", "Could not replace {} — close SORVANE / the game before updating",
 // "Replacing {}: {}".
 common::Result<> write_update_file(const std::string& target, std::string_view bytes);
+// The same, leaving the flush of the target's folder entry to a caller that writes many files into one
+// folder and flushes each folder once before anything relies on them.
+enum class FolderFlush { now, by_caller };
+common::Result<> write_update_file(const std::string& target, std::string_view bytes, FolderFlush folder);
 
 // The SHA-256 of bytes as 64 lower-case hexadecimal digits.
 std::string sha256_hex(std::string_view bytes);

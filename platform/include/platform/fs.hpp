@@ -55,6 +55,10 @@ Result<> remove_tree(const std::string& path);      // a folder and everything b
 // that is flushed by the file system needs nothing further, and this succeeds at once.
 Result<> flush_folder(const std::string& path);
 
+// A second name for an existing file (a hard link); `to` must not exist. Fails where the file system
+// has no such links.
+Result<> hard_link(const std::string& from, const std::string& to);
+
 // Lets the system start the file as a program: here the execute bits wherever reading is allowed; on
 // Windows every file may be started and this does nothing.
 Result<> set_executable(const std::string& path);
