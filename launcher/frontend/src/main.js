@@ -14,8 +14,11 @@ import { refreshStatus } from './status.js';
 import { applyTheme } from './theme.js';
 import './views/appearance.js';
 import './views/keybinds.js';
+import './views/mods.js';
 import './views/paths.js';
+import './views/runtimes.js';
 import './views/settings.js';
+import './views/setup.js';
 import { uiScaleControlMarkup } from './window.js';
 
 // Page tests reach what only a running page can show through this record; it exists only when the test

@@ -59,9 +59,11 @@ export const features = {
   endKeyCapture: noop,
   // PC Setup
   runPcChecks: asyncNoop,
+  applyAllFixes: asyncNoop, // the crash notice's "apply all recommended fixes"
   // Runtimes and Mods
   refreshRuntimeStatus: asyncNoop, // ({ showErrors })
   refreshRuntimeProgressRows: noop,
+  installRuntime: asyncNoop, // (kind, package): 'all', 'import' with a package id, or a package id
   onModsShown: asyncNoop,
   discardMods: noop, // the runtime folder changed: drop the mods list, its error and a pending replace question
   // Updates

@@ -167,11 +167,12 @@ function launchOptionName(key) {
   return (descriptor && descriptor.label) || key;
 }
 
-// Series S runs no native-resolution upscaling.
-function applySeriesSRule() {
+// Series S runs no native-resolution upscaling. Gives the settings save when one was started.
+export function applySeriesSRule() {
   if (state.workingConfig.launch.console === 'series-s' && settingValue('upscaler_mode') === 'native') {
-    setSettingValue('upscaler_mode', 'quality', 'Upscaler Mode (Native is Series X only)');
+    return setSettingValue('upscaler_mode', 'quality', 'Upscaler Mode (Native is Series X only)');
   }
+  return undefined;
 }
 
 export function upscalerModeChoices(choices) {
