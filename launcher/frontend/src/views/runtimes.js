@@ -38,6 +38,14 @@ function redrawAfterChange(settingsTabOnly) {
 export async function refreshRuntimeStatus({ showErrors = false } = {}) {
   runtimes.seq += 1;
   const seq = runtimes.seq;
+  // Without a runtime executable there is no folder to inspect.
+  if (configuredPath('kelnExe') === '') {
+    state.runtimeStatuses = [];
+    state.runtimeStatusesKnown = false;
+    runtimes.checking = false;
+    redrawAfterChange(true);
+    return;
+  }
   runtimes.checking = true;
   if (showErrors && shown()) renderView();
   let reply;
