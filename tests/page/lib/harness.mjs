@@ -12,6 +12,7 @@
 //                                                   // (or { time: Date | number } to start it at a time)
 //     viewport: { width: 1120, height: 740 },       // the default
 //     backend: 'fake',                              // or 'real': calls go to a launcher-host child process
+//     hostEnv: {},                                  // with 'real': more environment for launcher-host
 //     waitFor: 'bootstrap',                         // wait for this call before returning (null: don't)
 //   });
 //   (For the harness's own tests: `path` of the page to open, `extraFiles` {'/x.html': {type, body}} served
@@ -204,7 +205,7 @@ function installBridge({ storage }) {
 }
 
 class HostProcess {
-  constructor() {
+  constructor(extraEnv = {}) {
     const exe = path.join(buildDir, 'bin', 'launcher-host');
     if (!existsSync(exe)) throw new Error(`No launcher-host at ${exe}: build it first`);
     this.dir = mkdtempSync(path.join(tmpdir(), 'sorvane-page-'));
@@ -214,6 +215,7 @@ class HostProcess {
       HOME: home,
       XDG_CONFIG_HOME: path.join(home, '.config'),
       XDG_DATA_HOME: path.join(home, '.local', 'share'),
+      ...extraEnv,
     };
     this.stderr = '';
     this.pending = new Map();
@@ -291,6 +293,7 @@ export async function openPage(options = {}) {
     clock = false,
     viewport = { width: 1120, height: 740 },
     backend = 'fake',
+    hostEnv = {},
     waitFor = 'bootstrap',
     path: pagePath = '/index.html',
     extraFiles = {},
@@ -307,7 +310,7 @@ export async function openPage(options = {}) {
     browser = await chromium.launch({ executablePath: chromiumPath(), args: chromiumArgs(), headless: true });
     const context = await browser.newContext({ viewport });
     page = await context.newPage();
-    host = backend === 'real' ? new HostProcess() : null;
+    host = backend === 'real' ? new HostProcess(hostEnv) : null;
   } catch (e) {
     if (browser) await browser.close().catch(() => {});
     await server.close();
