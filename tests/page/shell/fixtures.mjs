@@ -62,6 +62,10 @@ export function readyHandlers(config = readyConfig(), extra = {}) {
     save_config: () => null,
     hardware_info: () => ({ gpu: 'NVIDIA GeForce RTX 4070', vramBytes: 12 * 1024 ** 3, logicalCores: 16, os: 'Linux' }),
     load_bindings: () => ({ bindings: {}, path: '', exists: false }),
+    // The PC checks that every start but the first runs in the background: nothing to report.
+    pc_checks: () => [],
+    find_saves: () => [],
+    inspect_dravik_profile: () => ({ found: false, autoDetected: true, sourceDir: '', sameAsCurrent: false, saveFiles: 0 }),
     ...extra,
   };
 }

@@ -51,9 +51,11 @@ test('a notice keeps its line breaks and shows one button per action, primary on
       { text: '', cls: 'notice-close', action: 'dismiss-notice', label: 'Dismiss notice' },
     ]);
 
-    // An action of a view that is not there yet does nothing; a shell action works.
+    // A view's action runs from the notice (here: no fix to apply, then its summary); a shell action works.
     await app.page.click('#notice button[data-action="setup-apply-all"]');
+    await app.page.waitForFunction(() => document.querySelector('.notice-text')?.textContent === 'Recommended fixes applied.');
     assert.equal(await app.page.getAttribute('#app-frame', 'data-tab'), 'Play');
+    await showNotice(app, 'First line\nSecond line', true, [{ label: 'Open PC Setup', action: 'notice-open-setup' }]);
     await app.page.click('#notice button[data-action="notice-open-setup"]');
     assert.equal(await app.page.getAttribute('#app-frame', 'data-tab'), 'Setup');
     assert.equal(await app.page.isVisible('#notice.error'), true, 'the error notice survives the switch');
