@@ -333,3 +333,31 @@ test('a failed load shows the error and Retry; a loud retry also reports it', { 
     await app.close();
   }
 });
+
+test('a load overtaken by a path change is dropped; the minigame group remembers being opened', { timeout: 60_000 }, async () => {
+  const oldFile = bindingsFile({ keys: { MoveUp: ['O'] }, file: '/old/bindings.ini' });
+  const newFile = bindingsFile({ keys: { MoveUp: ['N'] }, file: '/games/gta6-b/bindings.ini' });
+  const app = await openKeybinds({ handlers: { check_path: () => null } });
+  try {
+    await app.page.click('#kb-look-disclosure summary');
+    await app.page.click('#kb-sprintMode-click');
+    await idle(app);
+    assert.equal(await app.page.evaluate(() => document.getElementById('kb-look-disclosure').open), true, 'kept across re-renders');
+
+    const held = app.hold('load_bindings');
+    await app.page.click('#kb-reload');
+    const stale = await held.next();
+    await app.page.evaluate(() => window.__SORVANE_PAGE__.features.editPath('gameDir', '/games/gta6-b'));
+    const fresh = await held.next();
+    held.release();
+    fresh.resolve(newFile.load_bindings());
+    await app.page.waitForSelector('#kb-key-MoveUp-0');
+    stale.resolve(oldFile.load_bindings());
+    await app.settled();
+    assert.deepEqual(await pills(app, 'MoveUp'), ['N']);
+    assert.equal(await app.page.textContent('.kb-file-path'), '/games/gta6-b/bindings.ini');
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+});

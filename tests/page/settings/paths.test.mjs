@@ -68,6 +68,10 @@ test('an edit is checked, kept, saved with its label and followed by a status re
     assert.equal(lastConfig(app).paths.bindings, '');
     assert.deepEqual(await status(app, 'bindings'), { state: 'optional', detail: 'Optional', dot: 'hollow', shown: 'Optional' });
     assert.equal(await app.page.locator('[data-clear-path="bindings"]').count(), 0);
+
+    // "Import from DRAVIK" leads to PC Setup.
+    await app.page.click('[data-action="open-dravik-migrate"]');
+    assert.equal(await app.page.getAttribute('#pane', 'data-view'), 'Setup');
     assert.deepEqual(app.errors, []);
   } finally {
     await app.close();
