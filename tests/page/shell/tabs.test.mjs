@@ -32,6 +32,8 @@ test('below 820 CSS pixels the tabs show only their icons and keep their labels 
     for (const [width, title, label, icon] of cases) {
       await app.page.setViewportSize({ width, height: 740 });
       await app.page.waitForFunction((w) => window.innerWidth === w, width);
+      // The media query reports its change in the next rendering step, before that step's frame callbacks.
+      await app.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
       assert.deepEqual(await tabs(app), expected(title, label, icon), `${width} px`);
     }
   } finally {
