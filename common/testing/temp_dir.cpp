@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/env.hpp"
+#include "platform/file.hpp"
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
 
@@ -24,7 +25,7 @@ std::string TempDir::at(std::string_view relative) const { return platform::join
 std::string TempDir::write(std::string_view relative, std::string_view bytes) const {
     std::string p = at(relative);
     if (auto parent = platform::parent(p)) (void)platform::create_folders(*parent);
-    auto f = platform::WriteFile::create_new(p + ".part");
+    auto f = platform::File::create_new(p + ".part");
     if (!f) throw std::runtime_error("cannot write " + p + ": " + f.error().text());
     (void)f->write_all(bytes);
     (void)f->close();

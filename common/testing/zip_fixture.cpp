@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/file.hpp"
 #include "platform/fs.hpp"
 #include "platform/process.hpp"
 
@@ -10,7 +11,7 @@ namespace testing_support {
 void make_zip(const std::string& path, const nlohmann::json& members) {
     std::string spec = path + ".spec.json";
     {
-        auto f = platform::WriteFile::create_new(spec);
+        auto f = platform::File::create_new(spec);
         if (!f || !f->write_all(members.dump()) || !f->close()) throw std::runtime_error("cannot write " + spec);
     }
     platform::RunRequest req;

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "folder_tree.hpp"
+#include "platform/file.hpp"
 #include "testing/temp_dir.hpp"
 #include "tool_runner.hpp"
 
@@ -105,7 +106,7 @@ TEST(ModsToolCommands, ListShowsLinksAndWideSizes) {
     fs::create_symlink("../real.bin", dir.at("m/z.ASI"));
     fs::create_symlink("../missing.bin", dir.at("m/y.dll"));
     {
-        auto big = platform::WriteFile::create_new(dir.at("m/big.dll"));
+        auto big = platform::File::create_new(dir.at("m/big.dll"));
         ASSERT_TRUE(big);
     }
     fs::resize_file(dir.at("m/big.dll"), 12345678901ull);  // sparse: takes no room

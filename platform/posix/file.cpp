@@ -64,7 +64,17 @@ common::Result<File> File::create_new(const std::string& path) {
     return f;
 }
 
+common::Result<File> File::open_append(const std::string& path) {
+    if (auto r = posix::refuse_nul(path); !r) return std::unexpected(r.error());
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0) return std::unexpected(last_error());
+    File f;
+    f.native_ = std::make_unique<Native>(Native{posix::UniqueFd(fd)});
+    return f;
+}
+
 common::Result<std::size_t> File::read(std::span<char> buffer) {
+    if (!is_open()) return std::unexpected(error_of(EBADF));
     for (;;) {
         ssize_t n = ::read(native_->fd.get(), buffer.data(), buffer.size());
         if (n >= 0) return static_cast<std::size_t>(n);
@@ -73,6 +83,7 @@ common::Result<std::size_t> File::read(std::span<char> buffer) {
 }
 
 common::Result<std::size_t> File::read_at(std::uint64_t offset, std::span<char> buffer) const {
+    if (!is_open()) return std::unexpected(error_of(EBADF));
     for (;;) {
         ssize_t n = ::pread(native_->fd.get(), buffer.data(), buffer.size(), static_cast<off_t>(offset));
         if (n >= 0) return static_cast<std::size_t>(n);
@@ -81,6 +92,7 @@ common::Result<std::size_t> File::read_at(std::uint64_t offset, std::span<char> 
 }
 
 common::Result<> File::write_all(std::string_view bytes) {
+    if (!is_open()) return std::unexpected(error_of(EBADF));
     while (!bytes.empty()) {
         ssize_t n = ::write(native_->fd.get(), bytes.data(), bytes.size());
         if (n < 0) {
@@ -93,21 +105,30 @@ common::Result<> File::write_all(std::string_view bytes) {
 }
 
 common::Result<> File::rewind() {
+    if (!is_open()) return std::unexpected(error_of(EBADF));
     if (::lseek(native_->fd.get(), 0, SEEK_SET) < 0) return std::unexpected(last_error());
     return {};
 }
 
 common::Result<std::uint64_t> File::size() const {
+    if (!is_open()) return std::unexpected(error_of(EBADF));
     struct stat st;
     if (::fstat(native_->fd.get(), &st) != 0) return std::unexpected(last_error());
     return static_cast<std::uint64_t>(st.st_size);
 }
 
 common::Result<> File::flush_to_disk() {
+    if (!is_open()) return std::unexpected(error_of(EBADF));
     if (::fsync(native_->fd.get()) != 0) return std::unexpected(last_error());
     return {};
 }
 
-void File::close() { native_.reset(); }
+common::Result<> File::close() {
+    if (!native_) return {};
+    int fd = native_->fd.release();
+    native_.reset();
+    if (fd >= 0 && ::close(fd) != 0) return std::unexpected(last_error());
+    return {};
+}
 
 }  // namespace platform

@@ -15,6 +15,7 @@
 
 #include "errors.hpp"
 #include "platform/path.hpp"
+#include "platform/temp_file.hpp"
 
 namespace platform {
 
@@ -152,17 +153,6 @@ Result<std::vector<DirEntry>> list_folder(const std::string& path) {
     return out;
 }
 
-// The open descriptor behind a WriteFile; destroying it closes the file.
-struct WriteFile::Native {
-    int fd = -1;
-    explicit Native(int f) : fd(f) {}
-    Native(const Native&) = delete;
-    Native& operator=(const Native&) = delete;
-    ~Native() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 Result<> copy_file_replace(const std::string& from, const std::string& to) {
     // Opened without waiting, so a pipe never blocks the copy before it is refused.
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -178,80 +168,26 @@ Result<> copy_file_replace(const std::string& from, const std::string& to) {
     ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
 
     auto folder = parent(to);
-    auto temp = create_temp_file(folder && !folder->empty() ? *folder : std::string("."), ".tmp");
+    // Deleted when dropped until it is renamed into place.
+    auto temp = ScratchFile::create_bare(folder && !folder->empty() ? *folder : std::string("."), ".tmp");
     if (!temp) return std::unexpected(temp.error());
-    auto discard = [&](common::Error e) -> Result<> {
-        (void)temp->file.close();
-        ::unlink(temp->path.c_str());
-        return std::unexpected(std::move(e));
-    };
 
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(in, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return discard(last_error());
-        }
-        if (n == 0) break;
-        if (auto w = temp->file.write_all(std::string_view(buf, static_cast<size_t>(n))); !w) return discard(w.error());
-    }
-    if (auto c = temp->file.close(); !c) return discard(c.error());
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (::utimensat(AT_FDCWD, temp->path.c_str(), times, 0) != 0) return discard(last_error());
-    if (::chmod(temp->path.c_str(), st.st_mode & 07777) != 0) return discard(last_error());
-    if (auto placed = rename_replace(temp->path, to); !placed) return discard(placed.error());
-    return {};
-}
-
-WriteFile::WriteFile() = default;
-WriteFile::WriteFile(WriteFile&&) noexcept = default;
-WriteFile& WriteFile::operator=(WriteFile&&) noexcept = default;
-WriteFile::~WriteFile() = default;
-
-bool WriteFile::is_open() const { return native_ != nullptr; }
-
-Result<WriteFile> WriteFile::create_new(const std::string& path) {
-    if (auto r = posix::refuse_nul(path); !r) return std::unexpected(r.error());
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return std::unexpected(last_error());
-    WriteFile f;
-    f.native_ = std::make_unique<Native>(fd);
-    return f;
-}
-
-Result<WriteFile> WriteFile::open_append(const std::string& path) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd < 0) return std::unexpected(last_error());
-    WriteFile f;
-    f.native_ = std::make_unique<Native>(fd);
-    return f;
-}
-
-Result<> WriteFile::write_all(std::string_view bytes) {
-    if (!native_) return std::unexpected(error_of(EBADF));
-    while (!bytes.empty()) {
-        ssize_t n = ::write(native_->fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
             return std::unexpected(last_error());
         }
-        bytes.remove_prefix(static_cast<size_t>(n));
+        if (n == 0) break;
+        if (auto w = temp->file().write_all(std::string_view(buf, static_cast<size_t>(n))); !w) return std::unexpected(w.error());
     }
-    return {};
-}
-
-Result<> WriteFile::flush_to_disk() {
-    if (!native_) return std::unexpected(error_of(EBADF));
-    if (::fsync(native_->fd) != 0) return std::unexpected(last_error());
-    return {};
-}
-
-Result<> WriteFile::close() {
-    if (!native_) return {};
-    int fd = std::exchange(native_->fd, -1);
-    native_.reset();
-    if (::close(fd) != 0) return std::unexpected(last_error());
+    if (auto c = temp->file().close(); !c) return std::unexpected(c.error());
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (::utimensat(AT_FDCWD, temp->path().c_str(), times, 0) != 0) return std::unexpected(last_error());
+    if (::chmod(temp->path().c_str(), st.st_mode & 07777) != 0) return std::unexpected(last_error());
+    if (auto placed = rename_replace(temp->path(), to); !placed) return std::unexpected(placed.error());
+    temp->keep();
     return {};
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
+#include "platform/temp_file.hpp"
 
 namespace platform {
 
@@ -15,20 +16,16 @@ common::Result<> write_atomic(const std::string& target, std::string_view bytes)
 
     if (auto r = create_folders(*folder); !r) return common::add_context(r, fmt::format("Creating {}", *folder));
 
-    auto temp = create_temp_file(*folder, ".tmp");
+    // Deleted when dropped until it is renamed into place.
+    auto temp = ScratchFile::create_bare(*folder, ".tmp");
     if (!temp) return std::unexpected(temp.error());
 
-    auto discard = [&](common::Error e) -> common::Result<> {
-        (void)temp->file.close();
-        (void)remove_file(temp->path);
-        return std::unexpected(std::move(e));
-    };
-
-    if (auto r = temp->file.write_all(bytes); !r) return discard(r.error());
-    if (auto r = temp->file.flush_to_disk(); !r) return discard(r.error());
-    if (auto r = rename_replace(temp->path, target); !r)
-        return discard(common::with_context(r.error(), fmt::format("Replacing {}", target)));
-    if (auto r = temp->file.close(); !r) return std::unexpected(r.error());
+    if (auto r = temp->file().write_all(bytes); !r) return r;
+    if (auto r = temp->file().flush_to_disk(); !r) return r;
+    if (auto r = rename_replace(temp->path(), target); !r)
+        return std::unexpected(common::with_context(r.error(), fmt::format("Replacing {}", target)));
+    temp->keep();
+    if (auto r = temp->file().close(); !r) return r;
     return {};
 }
 

@@ -90,7 +90,7 @@ Result<std::string> read_file(const std::string& path, std::uint64_t max_bytes) 
 Result<> copy_file_new(const std::string& from, const std::string& to) {
     auto bytes = read_file(from, std::numeric_limits<std::uint64_t>::max());
     if (!bytes) return std::unexpected(bytes.error());
-    auto f = WriteFile::create_new(to);
+    auto f = File::create_new(to);
     if (!f) return std::unexpected(f.error());
     auto w = f->write_all(*bytes);
     if (w) w = f->close();
@@ -109,15 +109,6 @@ std::string random_alnum(std::size_t count) {
     std::string out;
     for (std::size_t i = 0; i < count; ++i) out += chars[pick(rng)];
     return out;
-}
-
-Result<TempFile> create_temp_file(const std::string& folder, std::string_view prefix) {
-    for (int attempt = 0;; ++attempt) {
-        std::string path = join(folder, std::string(prefix) + random_alnum(6));
-        auto f = WriteFile::create_new(path);
-        if (f) return TempFile{path, std::move(*f)};
-        if (f.error().kind != common::ErrorKind::already_exists || attempt >= 100) return std::unexpected(f.error());
-    }
 }
 
 Result<std::string> create_temp_folder(const std::string& folder, std::string_view prefix) {

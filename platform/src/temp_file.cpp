@@ -33,18 +33,35 @@ ScratchFile& ScratchFile::operator=(ScratchFile&& o) noexcept {
 ScratchFile::~ScratchFile() { discard(); }
 
 void ScratchFile::discard() {
-    file_.close();
+    (void)file_.close();
     if (!path_.empty()) (void)remove_file(path_);
     path_.clear();
 }
 
-common::Result<ScratchFile> ScratchFile::create(const std::string& folder, std::string_view prefix) {
+namespace {
+// A new file `<folder>/<prefix>` + 6 random letters and digits; a taken name is retried with new ones.
+// On failure `path` holds the last name tried.
+common::Result<File> create_exclusive(const std::string& folder, std::string_view prefix, std::string& path) {
     for (int attempt = 0;; ++attempt) {
-        std::string path = join(folder, std::string(prefix) + random_alnum(6));
+        path = join(folder, std::string(prefix) + random_alnum(6));
         auto f = File::create_new(path);
-        if (f) return ScratchFile(std::move(path), std::move(*f));
-        if (f.error().kind != common::ErrorKind::already_exists || attempt >= 100) return std::unexpected(named(f.error(), path));
+        if (f || f.error().kind != common::ErrorKind::already_exists || attempt >= 100) return f;
     }
+}
+}  // namespace
+
+common::Result<ScratchFile> ScratchFile::create(const std::string& folder, std::string_view prefix) {
+    std::string path;
+    auto f = create_exclusive(folder, prefix, path);
+    if (!f) return std::unexpected(named(f.error(), path));
+    return ScratchFile(std::move(path), std::move(*f));
+}
+
+common::Result<ScratchFile> ScratchFile::create_bare(const std::string& folder, std::string_view prefix) {
+    std::string path;
+    auto f = create_exclusive(folder, prefix, path);
+    if (!f) return std::unexpected(f.error());
+    return ScratchFile(std::move(path), std::move(*f));
 }
 
 common::Error ScratchFile::at_path(common::Error cause) const { return named(std::move(cause), path_); }
@@ -78,7 +95,7 @@ common::Result<> ScratchFile::persist(const std::string& target) {
         return std::unexpected(std::move(e));
     }
     path_.clear();
-    file_.close();
+    (void)file_.close();
     return {};
 }
 

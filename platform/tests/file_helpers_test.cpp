@@ -7,8 +7,10 @@
 #include <filesystem>
 
 #include "platform/atomic_write.hpp"
+#include "platform/file.hpp"
 #include "platform/path.hpp"
 #include "platform/process.hpp"
+#include "platform/temp_file.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace {
@@ -79,31 +81,32 @@ TEST(TempNames, PrefixPlusSixLettersOrDigitsInTheFolder) {
             if (!std::isalnum(static_cast<unsigned char>(c))) return false;
         return true;
     };
-    auto file = platform::create_temp_file(dir.path(), ".tmp");
+    auto file = platform::ScratchFile::create_bare(dir.path(), ".tmp");
     ASSERT_TRUE(file);
-    EXPECT_TRUE(file->file.is_open());
-    EXPECT_EQ(platform::parent(file->path), dir.path());
-    EXPECT_TRUE(is_temp_name(platform::file_name(file->path), ".tmp")) << file->path;
-    ASSERT_TRUE(file->file.write_all("bytes"));
-    ASSERT_TRUE(file->file.close());
-    EXPECT_FALSE(file->file.is_open());
-    EXPECT_TRUE(file->file.close());  // closing twice is harmless
+    EXPECT_TRUE(file->file().is_open());
+    EXPECT_EQ(platform::parent(file->path()), dir.path());
+    EXPECT_TRUE(is_temp_name(platform::file_name(file->path()), ".tmp")) << file->path();
+    ASSERT_TRUE(file->file().write_all("bytes"));
+    ASSERT_TRUE(file->file().close());
+    EXPECT_FALSE(file->file().is_open());
+    EXPECT_TRUE(file->file().close());  // closing twice is harmless
 
     auto folder = platform::create_temp_folder(dir.path(), "sorvane-");
     ASSERT_TRUE(folder);
     EXPECT_TRUE(platform::is_folder(*folder));
     EXPECT_TRUE(is_temp_name(platform::file_name(*folder), "sorvane-")) << *folder;
 
-    auto in_missing = platform::create_temp_file(dir.at("missing"), ".tmp");
+    auto in_missing = platform::ScratchFile::create_bare(dir.at("missing"), ".tmp");
     ASSERT_FALSE(in_missing);
     EXPECT_EQ(in_missing.error().kind, common::ErrorKind::not_found);
+    EXPECT_EQ(in_missing.error().text(), "No such file or directory (os error 2)");
 }
 
-TEST(WriteFile, AMovedFileIsClosedOnceByItsNewOwner) {
+TEST(File, AMovedFileIsClosedOnceByItsNewOwner) {
     TempDir dir;
-    auto created = platform::WriteFile::create_new(dir.at("f.txt"));
+    auto created = platform::File::create_new(dir.at("f.txt"));
     ASSERT_TRUE(created);
-    platform::WriteFile owner = std::move(*created);
+    platform::File owner = std::move(*created);
     EXPECT_FALSE(created->is_open());
     EXPECT_TRUE(owner.is_open());
     ASSERT_TRUE(owner.write_all("hello"));
@@ -111,7 +114,7 @@ TEST(WriteFile, AMovedFileIsClosedOnceByItsNewOwner) {
     EXPECT_EQ(dir.read("f.txt"), "hello");
     EXPECT_FALSE(created->write_all("late"));
 
-    auto again = platform::WriteFile::create_new(dir.at("f.txt"));
+    auto again = platform::File::create_new(dir.at("f.txt"));
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error().kind, common::ErrorKind::already_exists);
 }
@@ -198,7 +201,7 @@ TEST(OsPaths, APathHoldingANulIsRefusedBeforeTheSystemSeesIt) {
         {"read_file", outcome(platform::read_file(path))},
         {"stat", outcome(platform::stat(path))},
         {"list_folder", outcome(platform::list_folder(path))},
-        {"create_new", outcome(platform::WriteFile::create_new(path))},
+        {"create_new", outcome(platform::File::create_new(path))},
     };
     for (const auto& [what, r] : calls) {
         ASSERT_FALSE(r) << what;

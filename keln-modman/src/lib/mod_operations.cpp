@@ -18,6 +18,7 @@
 #include "lib/safety_checks.hpp"
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
+#include "platform/temp_file.hpp"
 
 namespace modman {
 
@@ -55,13 +56,13 @@ ModError no_mod_named(std::string_view name) {
 }
 
 // Copies the source's bytes into the open temporary file and closes it.
-ModResult<> fill_temp_file(platform::TempFile& temp, const std::string& source) {
+ModResult<> fill_temp_file(platform::File& temp, const std::string& source) {
     // A mod is as large as it is; only the launcher's own small files are read with a limit.
     auto bytes = platform::read_file(source, std::numeric_limits<std::uint64_t>::max());
     if (!bytes) return os_fail(bytes.error());
-    if (auto r = temp.file.write_all(*bytes); !r) return os_fail(r.error());
-    if (auto r = temp.file.flush_to_disk(); !r) return os_fail(r.error());
-    if (auto r = temp.file.close(); !r) return os_fail(r.error());
+    if (auto r = temp.write_all(*bytes); !r) return os_fail(r.error());
+    if (auto r = temp.flush_to_disk(); !r) return os_fail(r.error());
+    if (auto r = temp.close(); !r) return os_fail(r.error());
     return {};
 }
 
@@ -113,23 +114,21 @@ ModResult<std::string> add_mod_file(const std::string& mods_dir, const std::stri
         return mod_fail(ModErrorKind::AlreadyExists, fmt::format("{} is already installed", file_name));
 
     // A fresh, exclusively created temporary name: a second program adding the same file at the same time
-    // has its own, and no link left lying around is written through.
-    auto temp = platform::create_temp_file(mods_dir, file_name + ".part");
+    // has its own, and no link left lying around is written through. It is deleted when dropped until it is
+    // renamed into place.
+    auto temp = platform::ScratchFile::create_bare(mods_dir, file_name + ".part");
     if (!temp) return os_fail(temp.error());
-    auto discard = [&](ModError error) -> ModResult<std::string> {
-        (void)temp->file.close();
-        (void)platform::remove_file(temp->path);
-        return std::unexpected(std::move(error));
-    };
 
-    if (auto r = fill_temp_file(*temp, source); !r) return discard(r.error());
+    if (auto r = fill_temp_file(temp->file(), source); !r) return std::unexpected(r.error());
     for (const auto& copy : existing) {
         // A copy that another program moved away in the meantime is no longer in the way.
         if (auto r = move_to_removed(mods_dir, copy); !r && r.error().kind != ModErrorKind::NotFound)
-            return discard(r.error());
+            return std::unexpected(r.error());
     }
     auto target = platform::join(mods_dir, file_name);
-    if (auto r = install_temp_file(mods_dir, temp->path, target, file_name, overwrite); !r) return discard(r.error());
+    if (auto r = install_temp_file(mods_dir, temp->path(), target, file_name, overwrite); !r)
+        return std::unexpected(r.error());
+    temp->keep();
     return target;
 }
 

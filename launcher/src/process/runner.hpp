@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/file.hpp"
 #include "platform/fs.hpp"
 #include "process/exit_diagnosis.hpp"
 #include "process/launch_command.hpp"
@@ -41,7 +42,7 @@ struct RunServices {
 struct RunContext {
     ProcessStatus status;
     EventSink emit;
-    platform::WriteFile log;  // launcher.log, open for appending; closed when the thread ends
+    platform::File log;  // launcher.log, open for appending; closed when the thread ends
     settings::Config config;
     LaunchCommand command;
     std::string runtime_folder;

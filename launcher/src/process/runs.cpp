@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/file.hpp"
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
 #include "settings/config_file.hpp"
@@ -39,7 +40,7 @@ common::Result<> start_run(const std::shared_ptr<RunSlotLock>& run_slot, EventSi
     }
     std::string logs = platform::join(data_dir, "logs");
     if (auto r = platform::create_folders(logs); !r) return r;
-    auto log = platform::WriteFile::open_append(platform::join(logs, "launcher.log"));
+    auto log = platform::File::open_append(platform::join(logs, "launcher.log"));
     if (!log) return std::unexpected(std::move(log.error()));
 
     ProcessStatus status;

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "common/text.hpp"
+#include "platform/file.hpp"
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
 #include "platform/zip.hpp"
@@ -88,7 +89,7 @@ std::vector<UpdatePath> stale_shader_files(const std::string& install_folder, co
 
 Result<> write_new_file(const std::string& path, std::string_view bytes, std::string_view operation) {
     if (auto r = file_operation(operation); !r) return r;
-    auto f = platform::WriteFile::create_new(path);
+    auto f = platform::File::create_new(path);
     if (!f) return common::fail(std::move(f.error()));
     if (auto r = f->write_all(bytes); !r) return r;
     if (auto r = f->flush_to_disk(); !r) return r;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/file.hpp"
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
 #include "updater/update_files.hpp"
@@ -24,7 +25,7 @@ Result<AppliedUpdate> replace_running_launcher(const std::string& exe, AppliedUp
         auto created = file_operation("stage launcher");
         if (created && platform::is_file(staged)) created = platform::remove_file(staged);
         if (!created) return common::fail_with_context(std::move(created.error()), fmt::format("Staging {}", staged));
-        auto file = platform::WriteFile::create_new(staged);
+        auto file = platform::File::create_new(staged);
         if (!file) return common::fail_with_context(std::move(file.error()), fmt::format("Staging {}", staged));
         auto written = file_operation("write staged launcher");
         if (written) written = file->write_all(*update.launcher_bytes);

@@ -29,6 +29,7 @@
 #include "common/text.hpp"
 #include "platform/console.hpp"
 #include "platform/env.hpp"
+#include "platform/file.hpp"
 #include "platform/fs.hpp"
 #include "platform/process.hpp"
 
@@ -56,7 +57,7 @@ std::string unescape(std::string_view text) {
 void append_file(const std::string& path, const std::string& bytes) {
     std::string old = platform::read_file(path).value_or("");
     (void)platform::remove_file(path);
-    auto f = platform::WriteFile::create_new(path);
+    auto f = platform::File::create_new(path);
     if (f) (void)f->write_all(old + bytes);
 }
 
@@ -64,7 +65,7 @@ int next_call(const std::string& script) {
     std::string path = script + ".calls";
     int n = std::atoi(platform::read_file(path).value_or("0").c_str()) + 1;
     (void)platform::remove_file(path);
-    auto f = platform::WriteFile::create_new(path);
+    auto f = platform::File::create_new(path);
     if (f) (void)f->write_all(std::to_string(n));
     return n;
 }

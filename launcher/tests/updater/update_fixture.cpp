@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/file.hpp"
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
 #include "testing/zip_fixture.hpp"
@@ -38,7 +39,7 @@ void write_tree(const std::string& folder, const Tree& tree) {
         std::string path = platform::join(folder, rel);
         ASSERT_TRUE(platform::create_folders(*platform::parent(path)));
         (void)platform::remove_file(path);
-        auto f = platform::WriteFile::create_new(path);
+        auto f = platform::File::create_new(path);
         ASSERT_TRUE(f.has_value()) << path;
         ASSERT_TRUE(f->write_all(bytes));
         ASSERT_TRUE(f->close());

@@ -1,6 +1,7 @@
 #pragma once
 // Open files read and written piece by piece. Every error is the operating system's cause alone,
-// "<description> (os error <code>)"; callers add the context that names the file.
+// "<description> (os error <code>)"; callers add the context that names the file. A closed (or moved-from)
+// file refuses every use with the system's "bad file descriptor" error.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +36,9 @@ public:
     static common::Result<File> open_read(const std::string& path);
     // Creates a new file for reading and writing; fails when the name exists.
     static common::Result<File> create_new(const std::string& path);
+    // Opens a file for appending at its end, creating it when missing; other programs may read, write and
+    // delete it meanwhile.
+    static common::Result<File> open_append(const std::string& path);
 
     // Reads from the current position.
     common::Result<std::size_t> read(std::span<char> buffer) override;
@@ -45,7 +49,8 @@ public:
     common::Result<> rewind();
     common::Result<std::uint64_t> size() const;
     common::Result<> flush_to_disk();
-    void close();
+    // Closes the file, reporting what the system reports; closing a closed file does nothing.
+    common::Result<> close();
     bool is_open() const;
 
 private:

@@ -2,7 +2,7 @@
 // File-system operations. Every error carries the OS cause "<description> (os error <code>)" and its
 // portable kind; callers add the context that names the item. Each system implements the primitives; the
 // helpers (is_file, is_folder, exists, is_link, create_folders, remove_tree, copy_file_new, random_alnum and
-// the temporary file and folder) are written once on top of them, in platform/src.
+// the temporary folder) are written once on top of them, in platform/src.
 
 #include <chrono>
 #include <cstdint>
@@ -91,36 +91,8 @@ Result<> copy_file_new(const std::string& from, const std::string& to);
 // failure.
 Result<> copy_file_replace(const std::string& from, const std::string& to);
 
-// An open file for writing, closed when destroyed.
-class WriteFile {
-public:
-    WriteFile();
-    WriteFile(WriteFile&&) noexcept;
-    WriteFile& operator=(WriteFile&&) noexcept;
-    ~WriteFile();
-    // Creates a new file; fails when the name exists.
-    static Result<WriteFile> create_new(const std::string& path);
-    // Opens a file for appending at its end, creating it when missing; other programs may read, write and
-    // delete it meanwhile.
-    static Result<WriteFile> open_append(const std::string& path);
-    Result<> write_all(std::string_view bytes);
-    Result<> flush_to_disk();
-    Result<> close();
-    bool is_open() const;
-
-private:
-    struct Native;  // the system's open file, defined by each system's implementation
-    std::unique_ptr<Native> native_;
-};
-
-// A new file `<folder>/<prefix>` + 6 random ASCII letters and digits, created exclusively
-// (a taken name is retried with new characters).
-struct TempFile {
-    std::string path;
-    WriteFile file;
-};
-Result<TempFile> create_temp_file(const std::string& folder, std::string_view prefix);
-// A new folder named the same way.
+// A new folder `<folder>/<prefix>` + 6 random ASCII letters and digits, created exclusively (a taken name
+// is retried with new characters). Temporary files are `ScratchFile`s (platform/temp_file.hpp).
 Result<std::string> create_temp_folder(const std::string& folder, std::string_view prefix);
 std::string random_alnum(std::size_t count);
 

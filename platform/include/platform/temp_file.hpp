@@ -5,7 +5,9 @@
 //
 // Its errors name the file: "<cause> at path \"<path>\"" for creating, reading, writing and rewinding;
 // flushing to disk reports the cause alone; a failed move reads
-// "failed to persist temporary file: <cause>".
+// "failed to persist temporary file: <cause>". Callers that put the file in place themselves and add their
+// own context create it with `create_bare` and use the open file directly: every error is then the cause
+// alone.
 
 #include <cstddef>
 #include <span>
@@ -26,6 +28,8 @@ public:
     ~ScratchFile() override;
 
     static common::Result<ScratchFile> create(const std::string& folder, std::string_view prefix = ".tmp");
+    // The same file; a failure to create it is the system's cause alone.
+    static common::Result<ScratchFile> create_bare(const std::string& folder, std::string_view prefix);
 
     const std::string& path() const { return path_; }
     common::Result<std::size_t> read(std::span<char> buffer) override;
@@ -35,8 +39,12 @@ public:
     // Moves the file over `target` in one step, replacing a file there. On failure the temporary file is
     // still owned (and deleted when dropped).
     common::Result<> persist(const std::string& target);
-    // The open file, for readers that need random access (an archive).
+    // Gives the file up where it is: it is no longer deleted when dropped (it was renamed into place).
+    void keep() { path_.clear(); }
+    // The open file, for readers that need random access (an archive) and for callers that report its
+    // errors as the cause alone.
     const File& file() const { return file_; }
+    File& file() { return file_; }
 
 private:
     ScratchFile(std::string path, File file) : path_(std::move(path)), file_(std::move(file)) {}
