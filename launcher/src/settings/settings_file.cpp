@@ -219,8 +219,10 @@ common::Result<std::string> edit_settings_text(std::string_view old_text, const 
     const std::string_view eol = (text.empty() || text.find("\r\n") != std::string_view::npos) ? "\r\n" : "\n";
     auto lines = split_lines(text);
     // A last line without LF that ends in CR would end in CR LF once the line end is added, and that one
-    // CR LF would turn the whole file to CR LF at the next save: the CR is taken as part of the line end.
-    if (!text.ends_with('\n') && !lines.empty() && lines.back().ends_with('\r')) lines.back().remove_suffix(1);
+    // CR LF would turn the whole file to CR LF at the next save: its CRs are taken as part of the line end
+    // (all of them: one left over would make the same CR LF).
+    if (!text.ends_with('\n') && !lines.empty())
+        while (lines.back().ends_with('\r')) lines.back().remove_suffix(1);
 
     // First pass: the last line of each key, and the keys whose last recognised value is "default".
     std::map<std::string_view, std::size_t> last_line;

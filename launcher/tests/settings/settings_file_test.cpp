@@ -110,6 +110,8 @@ TEST(SettingsFile, EditsLineByLine) {
         {"a final line end is added", "gamma = 20", {}, "gamma = 20\n", {{"gamma", "20"}}},
         {"a lone CR ending the last line joins its line end", "gamma = 20\nhdr = on\r", {},
          "gamma = 20\nhdr = on\n", {{"gamma", "20"}, {"hdr", "on"}}},
+        {"several CRs ending the last line join its line end", "gamma = 20\nhdr = on\r\r", {{"reflex", "boost"}},
+         "gamma = 20\nhdr = on\n\n[picture]\nreflex = boost\n", {{"gamma", "20"}, {"hdr", "on"}, {"reflex", "boost"}}},
         {"one byte-order mark is kept", bom + bom + "upscaler = fsr\r\n", {{"hdr", "on"}},
          bom + bom + "upscaler = fsr\r\n\r\n[picture]\r\nhdr = on\r\n", {{"hdr", "on"}, {"upscaler", "fsr"}}},
         {"a mark alone stays", bom + "upscaler = fsr\n", {{"upscaler", "default"}}, bom, {}},
