@@ -156,6 +156,8 @@ common::Result<> apply_line(Bindings& b, std::set<std::string_view>& actions_met
     return {};
 }
 
+}  // namespace
+
 common::Result<Bindings> parse_bindings_text(std::string_view text) {
     Bindings b = default_bindings();
     b.sprint_mode = "click";
@@ -180,8 +182,6 @@ common::Result<Bindings> parse_bindings_text(std::string_view text) {
     return b;
 }
 
-}  // namespace
-
 std::string bindings_file_path(std::string_view bindings_path, std::string_view game_dir, std::string_view data_dir) {
     if (!bindings_path.empty()) return std::string(bindings_path);
     if (!game_dir.empty()) return platform::join(game_dir, kFileName);
@@ -201,9 +201,6 @@ common::Result<BindingsReply> read_bindings_file(const std::string& path) {
     return BindingsReply{path, true, std::move(*parsed)};
 }
 
-namespace {
-
-// The writer's checks in their order; gives the normalised bindings.
 common::Result<Bindings> validate_bindings(const Bindings& given) {
     Bindings b = given;
     if (!(std::isfinite(b.sensitivity) && b.sensitivity >= 0.005f && b.sensitivity <= 5.0f))
@@ -241,8 +238,6 @@ common::Result<Bindings> validate_bindings(const Bindings& given) {
     return b;
 }
 
-}  // namespace
-
 void write_binding_line(const KeyMap& keys, std::string& text, std::string_view action, bool write_none) {
     auto it = keys.find(std::string(action));
     if (it != keys.end() && !it->second.empty()) {
@@ -251,8 +246,6 @@ void write_binding_line(const KeyMap& keys, std::string& text, std::string_view 
         text += fmt::format("{} = none\n", action);
     }
 }
-
-namespace {
 
 std::string compose_bindings_text(const Bindings& b) {
     std::string text(kHeader);
@@ -280,8 +273,6 @@ std::string compose_bindings_text(const Bindings& b) {
     }
     return text;
 }
-
-}  // namespace
 
 common::Result<BindingsReply> write_bindings_file(const std::string& path, const Bindings& bindings) {
     auto valid = validate_bindings(bindings);

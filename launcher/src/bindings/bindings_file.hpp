@@ -24,6 +24,15 @@ common::Result<BindingsReply> write_bindings_file(const std::string& path, const
 
 // Appends one action line to `text`: "{action} = {keys}" when `keys` has a non-empty list for it,
 // otherwise "{action} = none" when `write_none` is set, and nothing when it is not.
+// The pure parts of the reader and the writer, for tests and fuzzing.
+
+// The strict reader of a text already known to be UTF-8.
+common::Result<Bindings> parse_bindings_text(std::string_view text);
+// The writer's checks in their order; gives the normalised bindings.
+common::Result<Bindings> validate_bindings(const Bindings& bindings);
+// The whole file text of normalised bindings.
+std::string compose_bindings_text(const Bindings& bindings);
+
 void write_binding_line(const KeyMap& keys, std::string& text, std::string_view action, bool write_none);
 
 }  // namespace bindings

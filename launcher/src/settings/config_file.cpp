@@ -90,7 +90,8 @@ bool budget_ok(const std::optional<std::uint64_t>& value) {
     return !value || (*value >= 1 && *value <= max_budget_mb);
 }
 
-// Load-time migrations after the runtime path: worker counts, the one-time review, ray tracing.
+}  // namespace
+
 bool migrate_launch_options(LaunchOptions& launch) {
     bool changed = false;
     std::uint8_t workers = launch.subrender_workers;
@@ -116,8 +117,6 @@ bool migrate_launch_options(LaunchOptions& launch) {
     }
     return changed;
 }
-
-}  // namespace
 
 std::string config_file_path(const std::string& data_dir) { return platform::join(data_dir, config_file_name); }
 

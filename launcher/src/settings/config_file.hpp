@@ -53,6 +53,10 @@ common::Result<> validate_config(const Config& config);
 // a missing file, is configured (the latter only with a folder holding sorvane.exe). True when it changed.
 bool migrate_runtime_exe_path(Paths& paths, const std::optional<std::string>& folder);
 
+// The load-time migrations after the runtime path: worker counts, the one-time review, ray tracing.
+// True when one changed something.
+bool migrate_launch_options(LaunchOptions& launch);
+
 // The first existing sorvane.exe, bin/sorvane.exe, dravik.exe, bin/dravik.exe, keln.exe, bin/keln.exe
 // of each base in order; unknown or empty bases are skipped.
 std::optional<std::string> find_runtime_exe(std::span<const std::optional<std::string>> bases);
