@@ -134,10 +134,14 @@ common::Result<ZipEntry> ZipArchive::entry(std::size_t index) const {
 }
 
 std::optional<std::size_t> ZipArchive::find(std::string_view name) const {
-    std::string n(name);
-    zip_int64_t index = zip_name_locate(handle_->archive, n.c_str(), ZIP_FL_ENC_RAW);
-    if (index < 0) return std::nullopt;
-    return static_cast<std::size_t>(index);
+    // Each stored name is compared as it is: libzip's own lookup goes through the names converted from
+    // CP437, which misses a stored name that is not UTF-8, and it would end the given name at a NUL.
+    const std::size_t n = count();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char* stored = zip_get_name(handle_->archive, i, ZIP_FL_ENC_RAW);
+        if (stored && name == stored) return i;
+    }
+    return std::nullopt;
 }
 
 common::Result<ZipMember> ZipArchive::open_member(std::size_t index) {

@@ -47,6 +47,27 @@ TEST(Zip, MembersByNameAndByIndexWithDeclaredSizes) {
     EXPECT_EQ(none.error().text(), "No such file");
 }
 
+TEST(Zip, AMemberIsFoundByItsStoredNameExactly) {
+    testing_support::TempDir dir;
+    std::string path = dir.at("a.zip");
+    testing_support::make_zip(path, json::array({{{"name", "docs/Xuide.md"}, {"data", "cp437"}},
+                                                 {{"name", "b.txt"}, {"data", "b"}}}));
+    // A name stored in CP437 (no UTF-8 flag): byte 0x90 is "É" there, and no UTF-8 on its own.
+    std::string bytes = dir.read("a.zip");
+    for (auto at = bytes.find("docs/X"); at != std::string::npos; at = bytes.find("docs/X", at))
+        bytes[at + 5] = '\x90';
+    dir.write("a.zip", bytes);
+
+    auto file = platform::File::open_read(path).value();
+    auto zip = platform::ZipArchive::open(file).value();
+    const std::string stored = zip.entry(0).value().name;
+    EXPECT_EQ(stored, "docs/\x90uide.md");
+    EXPECT_EQ(zip.find(stored), 0u);
+    EXPECT_EQ(zip.find("docs/\u00c9uide.md"), std::nullopt);
+    EXPECT_EQ(zip.find(std::string("b.txt\0x", 7)), std::nullopt);  // a NUL does not end the name
+    EXPECT_EQ(zip.find("b.txt"), 1u);
+}
+
 TEST(Zip, DamagedMembersFailWhenRead) {
     struct Case {
         const char* damage;
