@@ -131,7 +131,8 @@ TEST_F(HostPackages, StatusImportAndArgumentErrors) {
     ASSERT_TRUE(imported.contains("ok")) << imported.dump();
     EXPECT_EQ(status_of(imported["ok"], "sdl")["missing"], json({"LICENSE.txt"}));
     EXPECT_EQ(host.dir().read("game/SDL3.dll"), "test SDL3.dll");
-    for (const auto& s : run.reply(2)["ok"]) EXPECT_EQ(s["status"], "Missing");
+    const auto statuses = run.reply(2);  // kept: a loop over a temporary's member would read freed memory
+    for (const auto& s : statuses["ok"]) EXPECT_EQ(s["status"], "Missing");
     EXPECT_EQ(error_of(run.reply(3)),
               "invalid args `files` for command `import_runtime`: command import_runtime missing required key files");
     EXPECT_EQ(error_of(run.reply(4)),
