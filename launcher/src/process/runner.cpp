@@ -1,5 +1,6 @@
 #include "process/runner.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -23,7 +24,10 @@ using namespace std::chrono_literals;
 
 constexpr auto batch_wait = 60ms;
 constexpr std::size_t batch_lines = 256;
+// After the process ended, its output is read until the pipes close, or until none came for drain_time
+// (a process it left behind may hold them open), and never for longer than drain_limit.
 constexpr auto drain_time = 1s;
+constexpr auto drain_limit = 30s;
 constexpr std::size_t read_size = 8192;
 
 // Starting a thread is not allowed to fail: the run could never report its end.
@@ -196,6 +200,7 @@ common::Result<RunOutcome> spawn_and_monitor(RunContext& context, const LaunchCo
     bool exited = false;
     bool disconnected = false;
     std::optional<clock::time_point> exit_time;
+    clock::time_point last_output;
     std::vector<LogLine> batch;
     batch.reserve(batch_lines);
     for (;;) {
@@ -220,7 +225,11 @@ common::Result<RunOutcome> spawn_and_monitor(RunContext& context, const LaunchCo
                 exit_time = clock::now();
             }
         }
-        if (exit_time && clock::now() - *exit_time > drain_time) break;
+        if (exit_time) {
+            const auto now = clock::now();
+            if (!batch.empty()) last_output = now;
+            if (now - std::max(*exit_time, last_output) > drain_time || now - *exit_time > drain_limit) break;
+        }
         if (!exited && disconnected) std::this_thread::sleep_for(batch_wait);
         if (exited && disconnected) break;
     }
