@@ -3,7 +3,7 @@
 
 Usage: make_zip.py OUT.zip SPEC.json, where SPEC is a list of members in order:
   {"name": "a/b.dll", "data": "text" | "data_file": "/path" | "data_repeat": [byte, count],
-   "method": "stored" | "deflated", "damage": "crc" | "inflate" | "short_size" | "encrypted"}
+   "method": "stored" | "deflated" | "bzip2", "damage": "crc" | "inflate" | "short_size" | "encrypted"}
 Damage: "crc" flips a byte of the stored data; "inflate" breaks the Deflate stream; "short_size" declares
 one byte less than the member holds; "encrypted" sets the encryption flag.
 """
@@ -30,7 +30,7 @@ def data_of(m):
 
 with zipfile.ZipFile(out, "w") as z:
     for m in spec:
-        method = zipfile.ZIP_DEFLATED if m.get("method") == "deflated" else zipfile.ZIP_STORED
+        method = {"deflated": zipfile.ZIP_DEFLATED, "bzip2": zipfile.ZIP_BZIP2}.get(m.get("method"), zipfile.ZIP_STORED)
         z.writestr(zipfile.ZipInfo(m["name"], (2024, 1, 1, 0, 0, 0)), data_of(m), compress_type=method)
 
 raw = bytearray(open(out, "rb").read())

@@ -147,6 +147,12 @@ std::optional<std::size_t> ZipArchive::find(std::string_view name) const {
 common::Result<ZipMember> ZipArchive::open_member(std::size_t index) {
     auto e = entry(index);
     if (!e) return std::unexpected(e.error());
+    // Stored and Deflate members only, whatever else this build of the library could read.
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(handle_->archive, index, 0, &st) == 0 && (st.valid & ZIP_STAT_COMP_METHOD) &&
+        st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE)
+        return common::fail(zip_code_text(ZIP_ER_COMPNOTSUPP));
     zip_file_t* file = zip_fopen_index(handle_->archive, index, 0);
     if (!file) return common::fail(zip_text(zip_get_error(handle_->archive)));
     auto handle = std::make_unique<ZipMember::Handle>();

@@ -101,13 +101,17 @@ TEST(Zip, UnreadableArchivesAndMembers) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text(), "Not a zip archive");
 
-    std::string path = dir.at("enc.zip");
-    testing_support::make_zip(path, json::array({{{"name", "m.dll"}, {"data", "secret"}, {"damage", "encrypted"}}}));
+    std::string path = dir.at("odd.zip");
+    testing_support::make_zip(path, json::array({{{"name", "enc.dll"}, {"data", "secret"}, {"damage", "encrypted"}},
+                                                 {{"name", "bz.dll"}, {"data", "packed"}, {"method", "bzip2"}}}));
     auto file = platform::File::open_read(path).value();
     auto zip = platform::ZipArchive::open(file).value();
-    auto m = zip.open_member("m.dll");
-    ASSERT_FALSE(m);
-    EXPECT_EQ(m.error().text(), "No password provided");
+    auto enc = zip.open_member("enc.dll");
+    ASSERT_FALSE(enc);
+    EXPECT_EQ(enc.error().text(), "No password provided");
+    auto bz = zip.open_member("bz.dll");
+    ASSERT_FALSE(bz);
+    EXPECT_EQ(bz.error().text(), "Compression method not supported");
 }
 
 }  // namespace

@@ -167,20 +167,31 @@ TEST_F(Commands, FailuresOfSeveralPackagesComeAsOneLineEachInCatalogOrder) {
     auto c = catalog();
     json routes;
     serve_direct(routes, "a.dll");
+    serve_direct(routes, "b.dll");
     routes["pkg.test/arc.zip"] = {{"body", "not the archive"}};
-    // b.dll and plain.zip are not served: 404.
+    // plain.zip is not served: 404.
     server().set_routes(routes);
     auto r = install_runtimes(sources(c), guards(), events.sink(), keln_exe, std::nullopt);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text(),
-              "Direct Package 1.0: Downloading b.dll: HTTP status 404 Not Found for https://pkg.test/direct/b.dll\n"
-              "Archive Package arc: SHA-256 mismatch for the runtime archive. Expected " +
-                  arc_digest + ", received " + platform::sha256_hex("not the archive") +
+              "Archive Package arc: SHA-256 mismatch for the runtime archive. Expected " + arc_digest +
+                  ", received " + platform::sha256_hex("not the archive") +
                   "\n"
                   "Archive Package plain: Downloading official archive: HTTP status 404 Not Found for "
                   "https://pkg.test/plain.zip");
-    EXPECT_FALSE(platform::exists(dir.at("game/direct/a.dll")));  // nothing of a failed package is placed
+    // The package that installed stays in place; the failed ones placed nothing.
+    EXPECT_EQ(dir.read("game/direct/a.dll"), content("a.dll"));
+    EXPECT_EQ(tree(dir.at("game/arc")), std::vector<std::string>{});
     EXPECT_TRUE(no_temp_files(runtime_folder));
+
+    // A failure of one file of a package places none of its files.
+    routes.erase("pkg.test/direct/b.dll");
+    server().set_routes(routes);
+    (void)platform::remove_tree(dir.at("game/direct"));
+    auto one = install_runtimes(sources(c), guards(), events.sink(), keln_exe, "direct");
+    ASSERT_FALSE(one);
+    EXPECT_EQ(one.error().text(), "Downloading b.dll: HTTP status 404 Not Found for https://pkg.test/direct/b.dll");
+    EXPECT_EQ(tree(dir.at("game/direct")), std::vector<std::string>{});
 }
 
 TEST_F(Commands, ImportPlacesProvenFilesOnly) {

@@ -62,8 +62,9 @@ public:
     std::size_t count() const;
     common::Result<ZipEntry> entry(std::size_t index) const;
     std::optional<std::size_t> find(std::string_view name) const;
-    // Opens a member for reading. A missing name fails with "No such file"; an encrypted member or one
-    // with a compression method other than stored or Deflate fails with the reader's description.
+    // Opens a member for reading. A missing name fails with "No such file", a member compressed with
+    // anything but Deflate (or stored) with "Compression method not supported", an encrypted one with the
+    // reader's description.
     common::Result<ZipMember> open_member(std::size_t index);
     common::Result<ZipMember> open_member(std::string_view name);
 

@@ -8,7 +8,7 @@
 namespace testing_support {
 
 // `members`: the archive's members in order, each {"name", "data" | "data_file" | "data_repeat",
-// "method": "stored" | "deflated", "damage": "crc" | "inflate" | "short_size" | "encrypted"}.
+// "method": "stored" | "deflated" | "bzip2", "damage": "crc" | "inflate" | "short_size" | "encrypted"}.
 void make_zip(const std::string& path, const nlohmann::json& members);
 
 }  // namespace testing_support
