@@ -152,22 +152,22 @@ TEST_F(Http, RedirectsAreFollowedAndEveryTargetIsChecked) {
 }
 
 TEST_F(Http, TheTimeoutBoundsTheHeadAndEachReadAfresh) {
-    server->set_routes({{"pkg.test/slow-head", {{"head_delay", 3}, {"body", "late"}}},
-                        {"pkg.test/stall", {{"body_repeat", {66, 100000}}, {"stall_after", 1000}, {"stall_seconds", 3}}},
-                        {"pkg.test/drip", {{"body_repeat", {67, 4 * 65536}}, {"piece_delay", 0.3}}}});
-    auto c = client(std::chrono::milliseconds(1000));
+    server->set_routes({{"pkg.test/slow-head", {{"head_delay", 6}, {"body", "late"}}},
+                        {"pkg.test/stall", {{"body_repeat", {66, 100000}}, {"stall_after", 1000}, {"stall_seconds", 6}}},
+                        {"pkg.test/drip", {{"body_repeat", {67, 5 * 65536}}, {"piece_delay", 0.5}}}});
+    auto c = client(std::chrono::milliseconds(2000));
     auto head = c.get("https://pkg.test/slow-head");
     ASSERT_FALSE(head);
-    EXPECT_EQ(head.error().text(), "No response from https://pkg.test/slow-head within 1 second");
+    EXPECT_EQ(head.error().text(), "No response from https://pkg.test/slow-head within 2 seconds");
 
     auto stall = c.get("https://pkg.test/stall").value();
     auto b = body(stall);
     ASSERT_FALSE(b);
-    EXPECT_EQ(b.error().text(), "The response from https://pkg.test/stall stalled for more than 1 second");
+    EXPECT_EQ(b.error().text(), "The response from https://pkg.test/stall stalled for more than 2 seconds");
 
-    // Four pieces 0.3 s apart: longer than the timeout in all, never that long between two reads.
+    // Five pieces 0.5 s apart: longer than the timeout in all, never that long between two reads.
     auto drip = c.get("https://pkg.test/drip").value();
-    EXPECT_EQ(body(drip).value().size(), 4u * 65536u);
+    EXPECT_EQ(body(drip).value().size(), 5u * 65536u);
 }
 
 TEST_F(Http, CertificatesAreVerified) {
