@@ -56,6 +56,21 @@ test('mods added, moved and switched off through the view land in the mods folde
   }
 });
 
+test('with KELN_NO_MODS=1 for the launcher the view says every mod is off', { timeout: 60_000 }, async () => {
+  const app = await openPage({ backend: 'real', storage: { 'sorvane.setupSeen': '1' }, hostEnv: { KELN_NO_MODS: '1' } });
+  try {
+    await app.waitForCall('hardware_info', { timeout: 10_000 });
+    const exe = write(path.join(app.host.dir, 'runtime', 'sorvane.exe'), 'runtime');
+    await app.page.evaluate((file) => { window.__SORVANE_PAGE__.state.workingConfig.paths.kelnExe = file; }, exe);
+    await app.page.click('#tab-Mods');
+    await app.page.waitForFunction(() => document.querySelector('#mods-pill')?.textContent === 'All mods are off');
+    assert.match(await app.page.textContent('#mods-section'), /KELN_NO_MODS=1 is set\./);
+    assert.equal(await app.page.textContent('[data-action="mods-all-off"]'), 'Turn all mods off', 'the folder itself is not switched off');
+  } finally {
+    await app.close();
+  }
+});
+
 test('a DRAVIK profile picked in the Setup view is inspected and imported into the data folder', { timeout: 90_000 }, async () => {
   let picked = null;
   const app = await openPage({
