@@ -138,7 +138,7 @@ const STATE_LOOKS = {
 
 function shownState(status) {
   if (installingThis(status.id)) return 'Downloading';
-  return STATE_LOOKS[status.status] ? status.status : 'Missing';
+  return Object.hasOwn(STATE_LOOKS, status.status) ? status.status : 'Missing';
 }
 
 function noteMarkup(prefix, names) {

@@ -256,12 +256,13 @@ function checkRow(check) {
       + `<button type="button" class="${cls}" data-action="setup-fix" data-fix="${escapeHtml(id)}"${title}`
       + `${setup.fixInProgress ? ' disabled' : ''}>${escapeHtml(running ? 'Applying…' : check.fix)}</button></div>`;
   }
-  const status = String(check.status ?? '');
+  const known = Object.hasOwn(CHECK_DOTS, check.status);
+  const status = known ? check.status : 'info';
   return `<div class="item-row" data-check="${escapeHtml(id)}">`
-    + `<span class="status-dot ${CHECK_DOTS[status] || 'hollow'}" aria-hidden="true"></span>`
+    + `<span class="status-dot ${CHECK_DOTS[status]}" aria-hidden="true"></span>`
     + '<div class="item-info"><div class="item-title">'
     + `<span class="item-name">${escapeHtml(check.title)}</span>`
-    + `<span class="tag tag-${escapeHtml(status)}">${escapeHtml(CHECK_TAGS[status] || 'Info')}</span></div>`
+    + `<span class="tag tag-${status}">${CHECK_TAGS[status]}</span></div>`
     + `<p class="item-detail">${escapeHtml(check.detail)}</p>${resultLine(setup.fixResults[id])}</div>`
     + `${fix}</div>`;
 }
