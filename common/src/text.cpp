@@ -135,6 +135,15 @@ std::string utf8_lossy(std::string_view s) {
     return out;
 }
 
+std::string printable(std::string_view s) {
+    std::string out;
+    for (char c : utf8_lossy(s)) {
+        if (c == '\0') out += "\\0";
+        else out += c;
+    }
+    return out;
+}
+
 std::string_view trim_start_unicode(std::string_view s) {
     char32_t cp;
     size_t i = 0;

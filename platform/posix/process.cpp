@@ -199,16 +199,6 @@ std::int64_t ChildProcess::id() const { return state_ ? state_->pid : -1; }
 
 namespace {
 
-// Text for a message: invalid UTF-8 replaced, a NUL shown as \0.
-std::string printable(std::string_view text) {
-    std::string out;
-    for (char c : common::utf8_lossy(text)) {
-        if (c == '\0') out += "\\0";
-        else out += c;
-    }
-    return out;
-}
-
 common::Result<> check_text(std::string_view text, std::string_view what) {
     if (text.find('\0') != std::string_view::npos)
         return common::fail(fmt::format("{} contains a NUL character", what));
@@ -226,7 +216,7 @@ common::Result<> check_spec(const ProcessSpec& spec) {
         for (const auto& [name, value] : *spec.env) {
             if (name.empty() || name.find('=') != std::string::npos || name.find('\0') != std::string::npos)
                 return common::fail(fmt::format("The environment variable name \"{}\" is not valid",
-                                                printable(name)));
+                                                common::printable(name)));
             if (auto r = check_text(value, fmt::format("The value of the environment variable {}", name)); !r)
                 return r;
         }
@@ -372,7 +362,7 @@ common::Result<CapturedRun> run_captured(const RunRequest& req) {
             auto eq = entry.find('=');
             if (eq == std::string::npos || eq == 0)
                 return common::fail(fmt::format("The environment entry \"{}\" is not NAME=VALUE",
-                                                printable(entry)));
+                                                common::printable(entry)));
             spec.env->emplace_back(entry.substr(0, eq), entry.substr(eq + 1));
         }
     }

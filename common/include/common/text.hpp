@@ -27,6 +27,8 @@ std::string_view trim_ascii(std::string_view s);
 bool is_valid_utf8(std::string_view s);
 // Decodes UTF-8, putting U+FFFD in place of each invalid sequence (the maximal-subpart rule).
 std::string utf8_lossy(std::string_view s);
+// Text for a message: invalid UTF-8 replaced as by utf8_lossy, a NUL shown as \0.
+std::string printable(std::string_view s);
 void utf8_append(std::string& out, char32_t c);
 // Decodes UTF-16 code units (surrogate pairs joined); a lone surrogate becomes U+FFFD.
 std::string utf16_to_utf8(const std::u16string& s);

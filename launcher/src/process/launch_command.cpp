@@ -40,22 +40,12 @@ constexpr std::pair<std::string_view, std::string_view> sunset_palette[] = {
 
 std::string on_off(bool on) { return on ? "1" : "0"; }
 
-// Text for a message: invalid UTF-8 replaced, a NUL shown as \0.
-std::string printable(std::string_view text) {
-    std::string out;
-    for (char c : common::utf8_lossy(text)) {
-        if (c == '\0') out += "\\0";
-        else out += c;
-    }
-    return out;
-}
-
 // A NUL would cut the value short, or start another variable, once it reaches the system.
 Result<> refuse_nul_characters(const LaunchCommand& command) {
     for (const auto& arg : command.args)
         if (arg.find('\0') != std::string::npos)
             return common::fail(
-                fmt::format("The argument {} for sorvane.exe contains a NUL character", printable(arg)));
+                fmt::format("The argument {} for sorvane.exe contains a NUL character", common::printable(arg)));
     for (const auto& [name, value] : command.env)
         if (value.find('\0') != std::string::npos)
             return common::fail(fmt::format("The value of {} for sorvane.exe contains a NUL character", name));

@@ -10,10 +10,10 @@
 
 namespace {
 
+using core_tests::error_of;
 using core_tests::HostSession;
 using core_tests::Value;
 
-std::string error_of(const Value& reply) { return reply.contains("error") ? reply["error"].get<std::string>() : "<ok>"; }
 
 Value location(const std::string& bindings_path, const std::string& game_dir) {
     return Value{{"bindingsPath", bindings_path}, {"gameDir", game_dir}};

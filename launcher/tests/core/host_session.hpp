@@ -80,4 +80,9 @@ std::string install_fake_opener(HostSession& host);
 // The file's text once it holds at least `lines` lines (waits up to five seconds), else "<nothing opened>".
 std::string wait_for_lines(const std::string& path, size_t lines);
 
+// The error text of a reply, or "<ok>" when it succeeded.
+inline std::string error_of(const Value& reply) {
+    return reply.contains("error") ? reply["error"].get<std::string>() : "<ok>";
+}
+
 }  // namespace core_tests

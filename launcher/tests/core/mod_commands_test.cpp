@@ -13,11 +13,11 @@
 
 namespace {
 
+using core_tests::error_of;
 using core_tests::HostSession;
 using core_tests::Value;
 namespace fs = std::filesystem;
 
-std::string error_of(const Value& reply) { return reply.contains("error") ? reply["error"].get<std::string>() : "<ok>"; }
 
 Value config_for(const std::string& keln_exe) { return {{"paths", {{"kelnExe", keln_exe}}}}; }
 

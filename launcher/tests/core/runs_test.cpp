@@ -11,10 +11,12 @@
 #include "host_session.hpp"
 #include "platform/fs.hpp"
 #include "platform/process.hpp"
+#include "testing/run_folders.hpp"
 
 namespace {
 
 using core_tests::HostRun;
+using core_tests::error_of;
 using core_tests::HostSession;
 using core_tests::LiveHost;
 using core_tests::Value;
@@ -25,14 +27,13 @@ struct RunSetup {
 
     RunSetup() {
         const auto& d = host.dir();
-        runtime = d.mkdir("runtime");
-        d.mkdir("runtime/shader-replace");
-        game = d.mkdir("game");
-        d.write("game/game_scarlett_master.exe", "");
-        data = d.mkdir("gamedata");
-        d.mkdir("gamedata/7952987A");
-        cache = d.at("cache");
-        exe = d.at("runtime/sorvane.exe");
+        auto f = testing_support::make_run_folders(d);
+        runtime = f.runtime;
+        game = f.game;
+        data = f.data;
+        cache = f.cache;
+        exe = f.exe;
+        (void)platform::remove_file(exe);
         platform::RunRequest copy;
         copy.argv = {"cp", SORVANE_STANDIN_EXE, exe};
         EXPECT_TRUE(platform::run_captured(copy));
@@ -52,14 +53,7 @@ struct RunSetup {
     HostRun run(const std::string& kind) const { return host.run({{"start_process", start_args(kind)}}); }
 
     std::string launcher_log() const { return host.dir().read("config/app.sorvane.launcher/logs/launcher.log"); }
-    std::vector<Value> calls() const {
-        std::vector<Value> out;
-        auto text = platform::read_file(record);
-        if (!text) return out;
-        for (auto line : common::split(*text, '\n'))
-            if (!line.empty()) out.push_back(*common::json::parse(line));
-        return out;
-    }
+    std::vector<Value> calls() const { return testing_support::read_json_lines(record); }
 };
 
 std::vector<Value> statuses(const HostRun& run) {
@@ -84,7 +78,6 @@ std::vector<std::string> log_lines(const HostRun& run) {
     return out;
 }
 
-std::string error_of(const Value& reply) { return reply.contains("error") ? reply["error"].get<std::string>() : "<ok>"; }
 
 TEST(Runs, PlayStartsStreamsAndFinishes) {
     RunSetup s;

@@ -12,11 +12,11 @@
 
 namespace {
 
+using core_tests::error_of;
 using core_tests::HostSession;
 using core_tests::Value;
 using nlohmann::json;
 
-std::string error_of(const Value& reply) { return reply.contains("error") ? reply["error"].get<std::string>() : "<ok>"; }
 
 const runtimes::RuntimePackage& package(const std::string& id) {
     return *runtimes::find_runtime_package(*runtimes::builtin_catalog(), id).value();

@@ -12,12 +12,12 @@
 
 namespace {
 
+using core_tests::error_of;
 using core_tests::HostSession;
 using core_tests::Value;
 using testing_support::folder_tree;
 namespace fs = std::filesystem;
 
-std::string error_of(const Value& reply) { return reply.contains("error") ? reply["error"].get<std::string>() : "<ok>"; }
 
 void dated(const std::string& path, std::int64_t unix) {
     fs::last_write_time(path, fs::file_time_type::clock::from_sys(std::chrono::sys_seconds{std::chrono::seconds{unix}}));

@@ -12,10 +12,10 @@
 
 namespace {
 
+using core_tests::error_of;
 using core_tests::HostSession;
 using core_tests::Value;
 
-std::string error_of(const Value& reply) { return reply.contains("error") ? reply["error"].get<std::string>() : "<ok>"; }
 
 std::string make_fifo(const std::string& path) {
     platform::RunRequest request;

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "platform/fs.hpp"
 #include "run_fixture.hpp"
 
 namespace process {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/fs.hpp"
 #include "settings/config.hpp"
+#include "testing/run_folders.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace process_tests {
@@ -16,14 +16,12 @@ struct RunFolders {
     settings::Config config;
 
     RunFolders() {
-        runtime = dir.mkdir("runtime");
-        dir.mkdir("runtime/shader-replace");
-        game = dir.mkdir("game");
-        dir.write("game/game_scarlett_master.exe", "");
-        data = dir.mkdir("gamedata");
-        dir.mkdir("gamedata/7952987A");
-        cache = dir.at("cache");
-        exe = dir.write("runtime/sorvane.exe", "");
+        auto f = testing_support::make_run_folders(dir);
+        runtime = f.runtime;
+        game = f.game;
+        data = f.data;
+        cache = f.cache;
+        exe = f.exe;
         config.paths.game_dir = game;
         config.paths.keln_exe = exe;
         config.paths.data_dir = data;

@@ -13,8 +13,10 @@
 #include <thread>
 
 #include "common/text.hpp"
+#include "platform/fs.hpp"
 #include "platform/process.hpp"
 #include "run_fixture.hpp"
+#include "testing/run_folders.hpp"
 
 namespace process {
 namespace {
@@ -134,14 +136,7 @@ struct Harness : RunFolders {
         ASSERT_TRUE(r) << r.error().text();
     }
 
-    std::vector<Value> calls() const {
-        std::vector<Value> out;
-        auto text = platform::read_file(record);
-        if (!text) return out;
-        for (auto line : common::split(*text, '\n'))
-            if (!line.empty()) out.push_back(*common::json::parse(line));
-        return out;
-    }
+    std::vector<Value> calls() const { return testing_support::read_json_lines(record); }
 };
 
 TEST(Runner, NvidiaDriverProfilePreStepNeedsApprovalThenTheGameRuns) {
