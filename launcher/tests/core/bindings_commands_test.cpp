@@ -14,7 +14,6 @@ using core_tests::error_of;
 using core_tests::HostSession;
 using core_tests::Value;
 
-
 Value location(const std::string& bindings_path, const std::string& game_dir) {
     return Value{{"bindingsPath", bindings_path}, {"gameDir", game_dir}};
 }

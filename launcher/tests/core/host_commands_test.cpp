@@ -16,7 +16,6 @@ using core_tests::error_of;
 using core_tests::HostSession;
 using core_tests::Value;
 
-
 TEST(Dispatcher, ArgumentAndNameErrors) {
     HostSession host;
     struct Case {

@@ -18,7 +18,6 @@ using core_tests::HostSession;
 using core_tests::Value;
 namespace fs = std::filesystem;
 
-
 Value config_for(const std::string& keln_exe) { return {{"paths", {{"kelnExe", keln_exe}}}}; }
 
 // A host with a runtime at <tmp>/rt/sorvane.exe; its mods folder is <tmp>/rt/mods.

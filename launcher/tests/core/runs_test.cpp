@@ -78,7 +78,6 @@ std::vector<std::string> log_lines(const HostRun& run) {
     return out;
 }
 
-
 TEST(Runs, PlayStartsStreamsAndFinishes) {
     RunSetup s;
     s.set_script("record " + s.record + "\nout first\nerr warn: one\nout \nerrraw no line feed\n");

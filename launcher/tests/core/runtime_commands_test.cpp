@@ -17,7 +17,6 @@ using core_tests::HostSession;
 using core_tests::Value;
 using nlohmann::json;
 
-
 const runtimes::RuntimePackage& package(const std::string& id) {
     return *runtimes::find_runtime_package(*runtimes::builtin_catalog(), id).value();
 }

@@ -18,7 +18,6 @@ using core_tests::Value;
 using testing_support::folder_tree;
 namespace fs = std::filesystem;
 
-
 void dated(const std::string& path, std::int64_t unix) {
     fs::last_write_time(path, fs::file_time_type::clock::from_sys(std::chrono::sys_seconds{std::chrono::seconds{unix}}));
 }

@@ -16,7 +16,6 @@ using core_tests::error_of;
 using core_tests::HostSession;
 using core_tests::Value;
 
-
 std::string make_fifo(const std::string& path) {
     platform::RunRequest request;
     request.argv = {"mkfifo", path};

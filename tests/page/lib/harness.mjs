@@ -50,7 +50,7 @@
 // (or $SORVANE_CHROMIUM, or chromium on PATH).
 
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -283,6 +283,24 @@ class HostProcess {
     await this.exited;
     clearTimeout(timer);
     rmSync(this.dir, { recursive: true, force: true });
+  }
+}
+
+// Screenshots of the scrolled canvas, one a window-full from the top (at most `maxPages`), kept as
+// <build>/artifacts/<name>.png, <name>-2.png, ...
+export async function shootPages(app, name, maxPages) {
+  const dir = path.join(buildDir, 'artifacts');
+  mkdirSync(dir, { recursive: true });
+  const canvas = app.page.locator('#canvas');
+  await canvas.evaluate((el) => { el.scrollTop = 0; });
+  for (let page = 1; page <= maxPages; page++) {
+    await app.page.screenshot({ path: path.join(dir, `${name}${page > 1 ? `-${page}` : ''}.png`) });
+    const more = await canvas.evaluate((el) => {
+      if (el.scrollTop + el.clientHeight >= el.scrollHeight - 1) return false;
+      el.scrollTop += el.clientHeight - 60;
+      return true;
+    });
+    if (!more) break;
   }
 }
 

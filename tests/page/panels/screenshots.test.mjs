@@ -3,10 +3,8 @@
 // row's text and buttons overlap and nothing sticks out sideways.
 
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import path from 'node:path';
 import { test } from 'node:test';
-import { buildDir } from '../lib/harness.mjs';
+import { shootPages } from '../lib/harness.mjs';
 import { GIB, foundProfile, modEntry, modList, openPanels, statuses } from './fixtures.mjs';
 
 const SIZES = [{ width: 1120, height: 740 }, { width: 860, height: 580 }];
@@ -34,22 +32,6 @@ function layoutFaults(app) {
     }
     return faults;
   });
-}
-
-async function shootPages(app, name) {
-  const dir = path.join(buildDir, 'artifacts');
-  mkdirSync(dir, { recursive: true });
-  const canvas = app.page.locator('#canvas');
-  await canvas.evaluate((el) => { el.scrollTop = 0; });
-  for (let page = 1; page <= 6; page++) {
-    await app.page.screenshot({ path: path.join(dir, `${name}${page > 1 ? `-${page}` : ''}.png`) });
-    const more = await canvas.evaluate((el) => {
-      if (el.scrollTop + el.clientHeight >= el.scrollHeight - 1) return false;
-      el.scrollTop += el.clientHeight - 60;
-      return true;
-    });
-    if (!more) break;
-  }
 }
 
 const checks = [
@@ -90,7 +72,7 @@ test('the three views at 1120 × 740 and 860 × 580: screenshots kept, nothing o
           });
         }
         assert.deepEqual(await layoutFaults(app), [], `${view} at ${size}`);
-        await shootPages(app, `${view.toLowerCase()}-${size}`);
+        await shootPages(app, `${view.toLowerCase()}-${size}`, 6);
         await app.page.evaluate(() => {
           const P = window.__SORVANE_PAGE__;
           P.state.installRunning = false;

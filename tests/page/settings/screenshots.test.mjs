@@ -3,10 +3,8 @@
 // row's text and control overlap and nothing sticks out sideways.
 
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import path from 'node:path';
 import { test } from 'node:test';
-import { buildDir } from '../lib/harness.mjs';
+import { shootPages } from '../lib/harness.mjs';
 import { openSettings, settingsConfig } from './fixtures.mjs';
 
 const SIZES = [{ width: 1120, height: 740 }, { width: 860, height: 580 }];
@@ -43,22 +41,6 @@ function layoutFaults(app) {
   });
 }
 
-async function shootPages(app, name) {
-  const dir = path.join(buildDir, 'artifacts');
-  mkdirSync(dir, { recursive: true });
-  const canvas = app.page.locator('#canvas');
-  await canvas.evaluate((el) => { el.scrollTop = 0; });
-  for (let page = 1; page <= MAX_PAGES; page++) {
-    await app.page.screenshot({ path: path.join(dir, `${name}${page > 1 ? `-${page}` : ''}.png`) });
-    const more = await canvas.evaluate((el) => {
-      if (el.scrollTop + el.clientHeight >= el.scrollHeight - 1) return false;
-      el.scrollTop += el.clientHeight - 60;
-      return true;
-    });
-    if (!more) break;
-  }
-}
-
 test('every tab at 1120 × 740 and 860 × 580: screenshots kept, nothing overlaps or is cut', { timeout: 120_000 }, async () => {
   for (const viewport of SIZES) {
     const app = await openSettings({
@@ -77,13 +59,13 @@ test('every tab at 1120 × 740 and 860 × 580: screenshots kept, nothing overlap
         await app.page.click(`#settings-tab-${tab}`);
         await app.settled();
         assert.deepEqual(await layoutFaults(app), [], `${tab} at ${size}`);
-        await shootPages(app, `settings-${tab}-${size}`);
+        await shootPages(app, `settings-${tab}-${size}`, MAX_PAGES);
       }
       // The untested groups, opened by a search.
       await app.page.fill('#setting-search', 'water');
       await app.settled();
       assert.deepEqual(await layoutFaults(app), [], `advanced search at ${size}`);
-      await shootPages(app, `settings-advanced-search-${size}`);
+      await shootPages(app, `settings-advanced-search-${size}`, MAX_PAGES);
       assert.deepEqual(app.errors, []);
     } finally {
       await app.close();
