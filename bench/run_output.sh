@@ -4,13 +4,13 @@
 # target: at least half the speed of cat). Also reports the longest time the stand-in was blocked on one
 # write to its pipe (target: never over 100 ms), the largest batch the page received (at most 256 lines)
 # and launcher-host's resident memory at the start and at its peak (flat).
-# Build the release preset first. Usage: bench/run_output.sh [lines] [runs]
+# Build the release preset first. Usage: bench/run_output.sh [lines] [runs (default 5)]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/lib.sh
 
 lines=${1:-1000000}
-runs=${2:-3}
+runs=${2:-5}
 build=${SORVANE_BUILD:-build/release}
 host=$build/bin/launcher-host
 standin=$build/bin/sorvane-standin
