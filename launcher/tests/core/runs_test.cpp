@@ -103,8 +103,10 @@ TEST(Runs, PlayStartsStreamsAndFinishes) {
     std::string log = s.launcher_log();
     EXPECT_TRUE(log.starts_with("[launcher] Play \u2022 " + s.exe + "\n")) << log;
     EXPECT_TRUE(log.ends_with("[launcher] Play finished\n")) << log;
-    EXPECT_NE(log.find("[stdout] \n"), std::string::npos);
-    EXPECT_NE(log.find("[stdout] first\n[stdout] \n"), std::string::npos);
+    // Each stream's lines in their order; a stderr line may stand between them.
+    const auto first = log.find("[stdout] first\n");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_NE(log.find("[stdout] \n", first), std::string::npos) << log;
     s.run("play");
     EXPECT_EQ(s.launcher_log().size(), 2 * log.size());
 
