@@ -117,7 +117,7 @@ Result<Journal> back_up(const std::string& install_folder, const std::vector<Upd
         auto info = platform::lstat(target);
         if (!info && !info.error().is_not_found()) return common::fail(std::move(info.error()));
         if (info) {
-            auto old = platform::read_file(target);
+            auto old = platform::read_file(target, largest_update_file);
             if (!old) return common::fail(std::move(old.error()));
             // The backup is a second name of the old file where the file system allows it: every later
             // write replaces a target by a rename and never writes into it, so that name keeps the old
@@ -165,7 +165,7 @@ Result<AppliedUpdate> apply_update_archive(platform::File archive, const std::st
     } else {
         auto exe = program.executable_path();
         if (!exe) return common::fail(std::move(exe.error()));
-        auto bytes = platform::read_file(*exe);
+        auto bytes = platform::read_file(*exe, largest_update_file);
         if (!bytes) return common::fail(std::move(bytes.error()));
         launcher_sha = sha256_hex(*bytes);
     }

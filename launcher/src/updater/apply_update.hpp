@@ -9,10 +9,11 @@
 #include "common/error.hpp"
 #include "platform/file.hpp"
 #include "updater/running_program.hpp"
+#include "updater/update_files.hpp"
 
 namespace updater {
 
-inline constexpr std::uint64_t largest_update_member = 134'217'728;
+inline constexpr std::uint64_t largest_update_member = largest_update_file;
 
 struct AppliedUpdate {
     std::optional<std::string> launcher_bytes;  // the archive's sorvane-launcher.exe

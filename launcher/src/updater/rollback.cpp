@@ -27,7 +27,7 @@ bool should_commit(const std::string& rollback, const Journal& journal, const st
     if (!launcher) return false;
     auto marker = platform::lstat(platform::join(rollback, complete_marker_name));
     if (!marker || marker->type != platform::FileType::file) return false;
-    auto bytes = platform::read_file(*launcher);
+    auto bytes = platform::read_file(*launcher, largest_update_file);
     if (!bytes) {
         failure = common::fail(std::move(bytes.error()));
         return false;
@@ -45,10 +45,10 @@ Result<> restore_entry(const std::string& install_folder, const std::string& rol
     if (platform::separator() != '\\') target = update_target(install_folder, *checked);
 
     if (entry.old_sha) {
-        auto backup = platform::read_file(platform::join(rollback, std::to_string(position)));
+        auto backup = platform::read_file(platform::join(rollback, std::to_string(position)), largest_update_file);
         if (!backup) return common::fail(std::move(backup.error()));
         if (sha256_hex(*backup) != *entry.old_sha) return common::fail("Damaged update backup");
-        auto current = platform::read_file(target);
+        auto current = platform::read_file(target, largest_update_file);
         if (current && *current == *backup) return {};
         return write_update_file(target, *backup);
     }

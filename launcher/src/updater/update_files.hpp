@@ -2,6 +2,7 @@
 // The files of an update: which archive members an update may carry and where they go, the file writer
 // of updates, and the test hook that every changing file operation of an update asks first.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,6 +22,9 @@ inline constexpr std::string_view complete_marker_name = "complete";
 inline constexpr std::string_view runtime_exe_name = "sorvane.exe";
 inline constexpr std::string_view launcher_exe_name = "sorvane-launcher.exe";
 inline constexpr std::string_view shader_folder_name = "shader-replace";
+
+// The largest file an update reads or writes: an archive member, a backup, the launcher it hashes.
+inline constexpr std::uint64_t largest_update_file = 134'217'728;
 
 // A path inside the install folder as its components. The backslash-joined text is only the journal's
 // and the messages' form of it.

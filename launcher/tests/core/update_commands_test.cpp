@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 #include "host_session.hpp"
@@ -65,7 +66,9 @@ TEST_F(UpdateCommands, CheckFailuresAreOneErrorText) {
 TEST_F(UpdateCommands, InstallRelaunchesTheNewLauncherWhichKeepsTheUpdate) {
     std::string install = host.dir().mkdir("install");
     std::string exe = platform::join(install, "sorvane-launcher.exe");
-    auto bytes = platform::read_file(LAUNCHER_HOST_EXE);
+    // A sanitizer build's launcher-host is larger than read_file's default cap; an update member may be.
+    constexpr std::uint64_t big = std::uint64_t{1} << 30;
+    auto bytes = platform::read_file(LAUNCHER_HOST_EXE, big);
     ASSERT_TRUE(bytes.has_value());
     ASSERT_TRUE(platform::copy_file_new(LAUNCHER_HOST_EXE, exe));
     ASSERT_TRUE(platform::set_executable(exe));
@@ -76,7 +79,7 @@ TEST_F(UpdateCommands, InstallRelaunchesTheNewLauncherWhichKeepsTheUpdate) {
     std::string zip = host.dir().at("sorvane-win64.zip");
     testing_support::make_zip(zip, {{{"name", "sorvane.exe"}, {"data", "new runtime"}},
                                     {{"name", "sorvane-launcher.exe"}, {"data_file", data}}});
-    auto archive = platform::read_file(zip);
+    auto archive = platform::read_file(zip, big);
     json release = {{"tag_name", "v0.4.0"},
                     {"assets",
                      {{{"name", "sorvane-win64.zip"}, {"browser_download_url", "https://github.com/z.zip"},
@@ -105,7 +108,7 @@ TEST_F(UpdateCommands, InstallRelaunchesTheNewLauncherWhichKeepsTheUpdate) {
     for (int i = 0; i < 100 && platform::exists(exe + ".old"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(platform::exists(exe + ".old"));
-    EXPECT_EQ(*platform::read_file(exe), new_launcher);
+    EXPECT_EQ(platform::read_file(exe, big).value_or(""), new_launcher);
     EXPECT_EQ(*platform::read_file(platform::join(install, "sorvane.exe")), "new runtime");
 }
 
