@@ -18,7 +18,8 @@ file(GLOB_RECURSE _files RELATIVE ${ROOT}
   ${ROOT}/platform/*.cpp ${ROOT}/platform/*.hpp
   ${ROOT}/keln-modman/*.cpp ${ROOT}/keln-modman/*.hpp
   ${ROOT}/launcher/*.cpp ${ROOT}/launcher/*.hpp
-  ${ROOT}/bench/*.cpp ${ROOT}/bench/*.hpp)
+  ${ROOT}/bench/*.cpp ${ROOT}/bench/*.hpp
+  ${ROOT}/fuzz/*.cpp ${ROOT}/fuzz/*.hpp)
 list(SORT _files)
 
 set(_faults "")

@@ -13,25 +13,20 @@ std::size_t depth_and_check(const json::Node& node) {
     FUZZ_CHECK(node.pos.known());
     std::size_t deepest = 0;
     switch (node.kind) {
-    case json::Kind::string:
-        FUZZ_CHECK(common::is_valid_utf8(node.text));
-        break;
-    case json::Kind::unsigned_integer:
-    case json::Kind::negative_integer:
-    case json::Kind::floating:
-        FUZZ_CHECK(!node.text.empty());
-        break;
-    case json::Kind::array:
-        for (const auto& item : node.items) deepest = std::max(deepest, depth_and_check(item));
-        return deepest + 1;
-    case json::Kind::object:
-        for (const auto& member : node.members) {
-            FUZZ_CHECK(common::is_valid_utf8(member.key));
-            deepest = std::max(deepest, depth_and_check(member.value));
-        }
-        return deepest + 1;
-    default:
-        break;
+        case json::Kind::string: FUZZ_CHECK(common::is_valid_utf8(node.text)); break;
+        case json::Kind::unsigned_integer:
+        case json::Kind::negative_integer:
+        case json::Kind::floating: FUZZ_CHECK(!node.text.empty()); break;
+        case json::Kind::array:
+            for (const auto& item : node.items) deepest = std::max(deepest, depth_and_check(item));
+            return deepest + 1;
+        case json::Kind::object:
+            for (const auto& member : node.members) {
+                FUZZ_CHECK(common::is_valid_utf8(member.key));
+                deepest = std::max(deepest, depth_and_check(member.value));
+            }
+            return deepest + 1;
+        default: break;
     }
     return 0;
 }

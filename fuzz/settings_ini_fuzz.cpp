@@ -12,12 +12,10 @@ namespace {
 // A change for one row: one of its choices, "default", or any text.
 std::string change_value(FuzzedDataProvider& in, const settings::OptionSpec& row) {
     switch (in.ConsumeIntegralInRange(0, 3)) {
-    case 0:
-        return "default";
-    case 1:
-        return in.ConsumeRandomLengthString(16);
-    default:
-        return std::string(row.choices[in.ConsumeIntegralInRange<std::size_t>(0, row.choices.size() - 1)].name);
+        case 0: return "default";
+        case 1: return in.ConsumeRandomLengthString(16);
+        default:
+            return std::string(row.choices[in.ConsumeIntegralInRange<std::size_t>(0, row.choices.size() - 1)].name);
     }
 }
 

@@ -257,7 +257,8 @@ private:
                         auto first = hex4();
                         if (!first) return fail(first.error());
                         char32_t cp = *first;
-                        if (cp >= 0xDC00 && cp <= 0xDFFF) return fail(error_at_offset(escape_start, invalid_unicode_escape));
+                        if (cp >= 0xDC00 && cp <= 0xDFFF)
+                            return fail(error_at_offset(escape_start, invalid_unicode_escape));
                         if (cp >= 0xD800 && cp <= 0xDBFF) {
                             if (text_.substr(offset_, 2) != "\\u") {
                                 return fail(error_at_offset(escape_start, invalid_unicode_escape));
@@ -273,9 +274,7 @@ private:
                         utf8_append(out, cp);
                         break;
                     }
-                    default:
-                        --offset_;
-                        return fail(error_here(invalid_escape));
+                    default: --offset_; return fail(error_here(invalid_escape));
                 }
                 continue;
             }
@@ -378,9 +377,7 @@ Node tree_from_value(const Value& value) {
     Node node;
     switch (value.type()) {
         case Value::value_t::null:
-        case Value::value_t::discarded:
-            node.kind = Kind::null;
-            break;
+        case Value::value_t::discarded: node.kind = Kind::null; break;
         case Value::value_t::boolean:
             node.kind = Kind::boolean;
             node.boolean = value.get<bool>();
@@ -451,10 +448,10 @@ Value tree_to_value(const Node& node) {
             place.reserve(node.members.size());
             for (const auto& member : node.members) {
                 auto [at, fresh] = place.try_emplace(member.key, members.size());
-                if (fresh)
-                    members.emplace_back(member.key, tree_to_value(member.value));
+                if (fresh) members.emplace_back(member.key, tree_to_value(member.value));
                 else
-                    std::next(members.begin(), static_cast<std::ptrdiff_t>(at->second))->second = tree_to_value(member.value);
+                    std::next(members.begin(), static_cast<std::ptrdiff_t>(at->second))->second =
+                        tree_to_value(member.value);
             }
             return out;
         }

@@ -290,7 +290,8 @@ Result<> RecordReader::finish() {
     auto read = accept_sequence_ && node_.kind == Kind::array ? read_items() : read_members();
     if (!read) return read;
     for (const auto& binding : bindings_) {
-        if (binding.required && !binding.seen) return fail(error_at(node_, fmt::format("missing field `{}`", binding.key)));
+        if (binding.required && !binding.seen)
+            return fail(error_at(node_, fmt::format("missing field `{}`", binding.key)));
     }
     return {};
 }

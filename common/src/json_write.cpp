@@ -8,13 +8,9 @@
 
 namespace common::json {
 
-std::string write_compact(const Value& value) {
-    return value.dump(-1, ' ', false, Value::error_handler_t::replace);
-}
+std::string write_compact(const Value& value) { return value.dump(-1, ' ', false, Value::error_handler_t::replace); }
 
-std::string write_indented(const Value& value) {
-    return value.dump(2, ' ', false, Value::error_handler_t::replace);
-}
+std::string write_indented(const Value& value) { return value.dump(2, ' ', false, Value::error_handler_t::replace); }
 
 std::string shortest_float_text(float number) {
     char buffer[64];

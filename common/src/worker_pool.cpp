@@ -44,8 +44,7 @@ void WorkerPool::spawn(std::function<void()> job) {
                 // A job reports its own abnormal end; the worker must outlive it either way.
                 try {
                     next();
-                } catch (...) {
-                }
+                } catch (...) {}
                 l.lock();
             }
         }).detach();

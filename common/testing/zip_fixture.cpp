@@ -18,8 +18,7 @@ void make_zip(const std::string& path, const nlohmann::json& members) {
     req.argv = {"python3", SORVANE_MAKE_ZIP_SCRIPT, path, spec};
     auto r = platform::run_captured(req);
     (void)platform::remove_file(spec);
-    if (!r || r->exit_code != 0)
-        throw std::runtime_error("make_zip.py failed: " + (r ? r->err : r.error().text()));
+    if (!r || r->exit_code != 0) throw std::runtime_error("make_zip.py failed: " + (r ? r->err : r.error().text()));
 }
 
 }  // namespace testing_support

@@ -66,7 +66,8 @@ TEST(JsonParse, DepthLimit) {
 }
 
 TEST(JsonParse, NumbersKeepTheirKindAndText) {
-    auto tree = json::parse_tree("[0, 18446744073709551615, -9223372036854775808, 18446744073709551616, 1.50, 1e2, -0]");
+    auto tree =
+        json::parse_tree("[0, 18446744073709551615, -9223372036854775808, 18446744073709551616, 1.50, 1e2, -0]");
     ASSERT_TRUE(tree) << tree.error().text();
     const auto& items = tree->items;
     ASSERT_EQ(items.size(), 7u);
@@ -249,6 +250,7 @@ TEST(JsonRead, RecordFieldTypesAndTheSequenceForm) {
         std::string text;
         std::string message;
     };
+    // clang-format off
     const Case cases[] = {
         {R"({"scale":"1"})", "invalid type: string \"1\", expected f32 at line 1 column 10"},
         {R"({"tags":"a"})", "invalid type: string \"a\", expected a sequence at line 1 column 9"},
@@ -260,6 +262,7 @@ TEST(JsonRead, RecordFieldTypesAndTheSequenceForm) {
         {R"([0.5, "x"])", "invalid type: string \"x\", expected a sequence at line 1 column 7"},
         {"null", "invalid type: null, expected struct Layout at line 1 column 1"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         auto tree = json::parse_tree(c.text);
         ASSERT_TRUE(tree) << c.text;
@@ -309,8 +312,11 @@ TEST(JsonWrite, CompactAndIndentedShapes) {
 }
 
 TEST(JsonWrite, InvalidUtf8DoesNotThrow) {
-    json::Value value = {{"p", std::string("a\xFF" "b")}};
-    EXPECT_EQ(json::write_compact(value), "{\"p\":\"a\xEF\xBF\xBD" "b\"}");
+    json::Value value = {{"p", std::string("a\xFF"
+                                           "b")}};
+    EXPECT_EQ(json::write_compact(value),
+              "{\"p\":\"a\xEF\xBF\xBD"
+              "b\"}");
 }
 
 TEST(JsonWrite, FloatsInShortestForm) {
@@ -318,10 +324,12 @@ TEST(JsonWrite, FloatsInShortestForm) {
         float number;
         std::string text;
     };
+    // clang-format off
     const Case cases[] = {
         {0.135f, "0.135"}, {-0.5f, "-0.5"}, {2.0f, "2.0"}, {0.1f, "0.1"}, {-3.25f, "-3.25"},
         {std::numeric_limits<float>::infinity(), "null"}, {std::nanf(""), "null"},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(json::write_compact(json::float_value(c.number)), c.text) << c.text;
     EXPECT_EQ(json::shortest_float_text(0.135f), "0.135");
 }

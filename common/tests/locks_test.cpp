@@ -26,8 +26,7 @@ TEST(Locks, AHolderThatEndsAbnormallyLeavesTheLockBrokenForGood) {
     try {
         auto held = lock.lock();
         throw std::runtime_error("holder crashed");
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     EXPECT_TRUE(lock.is_broken());
     // Later holders still get the lock, and learn that it is broken, every time.
     EXPECT_EQ(lock.try_lock().state, Lock::State::broken);
@@ -44,8 +43,7 @@ TEST(Locks, AnOrdinaryReleaseDuringSomeoneElsesUnwindingDoesNotBreakIt) {
     try {
         DuringUnwind d{lock};
         throw 1;
-    } catch (int) {
-    }
+    } catch (int) {}
     EXPECT_FALSE(lock.is_broken());
 }
 

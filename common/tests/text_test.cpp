@@ -18,9 +18,14 @@ TEST(Text, UnicodeTrimRemovesNonAsciiSpace) {
 }
 
 TEST(Text, LossyUtf8ReplacesEachInvalidSequence) {
-    struct Case { std::string in, out; } cases[] = {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
         {"plain", "plain"},
-        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+        {"a\xFF"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},
         {"\xE2\x82", "\xEF\xBF\xBD"},                         // truncated sequence: one replacement
         {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // encoded surrogate: one per byte
         {"\xC3\xA9", "\xC3\xA9"},
@@ -30,7 +35,9 @@ TEST(Text, LossyUtf8ReplacesEachInvalidSequence) {
 
 TEST(Text, Utf16JoinsPairsAndReplacesLoneSurrogates) {
     std::u16string s = {u'A', 0xD83D, 0xDE00, 0xD800, u'B'};
-    EXPECT_EQ(common::utf16_to_utf8(s), "A\xF0\x9F\x98\x80\xEF\xBF\xBD" "B");
+    EXPECT_EQ(common::utf16_to_utf8(s),
+              "A\xF0\x9F\x98\x80\xEF\xBF\xBD"
+              "B");
 }
 
 TEST(Text, AsciiFoldingLeavesOtherBytesAlone) {
@@ -39,7 +46,8 @@ TEST(Text, AsciiFoldingLeavesOtherBytesAlone) {
 }
 
 TEST(Error, ChainJoinsOutermostFirst) {
-    auto e = common::with_context(common::os_error(common::ErrorKind::not_found, 2, "No such file or directory"), "Reading /x");
+    auto e = common::with_context(common::os_error(common::ErrorKind::not_found, 2, "No such file or directory"),
+                                  "Reading /x");
     EXPECT_EQ(e.text(), "Reading /x: No such file or directory (os error 2)");
     EXPECT_EQ(e.kind, common::ErrorKind::not_found);
 }

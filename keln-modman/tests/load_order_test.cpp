@@ -18,6 +18,7 @@ TEST(LoadOrderReader, Table) {
         std::string text;
         Names names;
     };
+    // clang-format off
     const Case cases[] = {
         {"byte order mark, comment, blanks, duplicate, last line without end",
          "\xEF\xBB\xBF# mods\n\n  B.dll \t\nb.DLL\n#c.dll\nA.dll", {"B.dll", "A.dll"}},
@@ -31,6 +32,7 @@ TEST(LoadOrderReader, Table) {
         {"duplicates ignore ASCII case only", "\u00E4.dll\n\u00C4.dll\n\u00E4.DLL\n", {"\u00E4.dll", "\u00C4.dll"}},
         {"empty", "", {}},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(modman::parse_load_order(c.text), c.names) << c.what;
 }
 
@@ -54,6 +56,7 @@ TEST(LoadOrderWriter, Table) {
         Names names;
         std::string written;
     };
+    // clang-format off
     const Case cases[] = {
         {"no previous file: the default header", "", {"c.dll", "b.dll"}, header + "c.dll\r\nb.dll\r\n"},
         {"previous without comments: the default header", "a.dll\n", {"a.dll"}, header + "a.dll\r\n"},
@@ -61,6 +64,7 @@ TEST(LoadOrderWriter, Table) {
          {"b.dll", "a.dll"}, "# one\r\n#two\r\nb.dll\r\na.dll\r\n"},
         {"no names at all", "# keep\n", {}, "# keep\r\n"},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(modman::compose_load_order(c.previous, c.names), c.written) << c.what;
 }
 
@@ -76,6 +80,7 @@ TEST(ListOrder, EnabledModsSortByPathThenByLoadOrder) {
         Names order;
         Names listed;
     };
+    // clang-format off
     const Case cases[] = {
         {"listed first, unlisted after by path", {"D/B.dll", "D/a.dll", "D/c.asi"}, {"c.asi", "x.dll", "a.dll"},
          {"D/c.asi", "D/a.dll", "D/B.dll"}},
@@ -85,6 +90,7 @@ TEST(ListOrder, EnabledModsSortByPathThenByLoadOrder) {
         {"non-ASCII letters must match exactly", {"D/\u00C4.dll", "D/b.dll"}, {"\u00E4.dll", "b.dll"},
          {"D/b.dll", "D/\u00C4.dll"}},
     };
+    // clang-format on
     for (auto c : cases) {
         modman::sort_in_list_order(c.paths, c.order);
         EXPECT_EQ(c.paths, c.listed) << c.what;
@@ -96,9 +102,9 @@ TEST(EnvOffSwitch, OnlyAOneWithWhiteSpaceAroundCounts) {
         std::optional<std::string> value;
         bool off;
     };
-    const Case cases[] = {{"1", true},   {"\t1", true},   {" 1 \r\n", true}, {"\u30001", true}, {"0", false},
-                          {"01", false}, {"", false},     {"true", false},   {"yes", false},   {"1\xFF", false},
-                          {std::nullopt, false}};
+    const Case cases[] = {{"1", true},    {"\t1", true},    {" 1 \r\n", true},    {"\u30001", true},
+                          {"0", false},   {"01", false},    {"", false},          {"true", false},
+                          {"yes", false}, {"1\xFF", false}, {std::nullopt, false}};
     for (const auto& c : cases)
         EXPECT_EQ(modman::env_value_turns_mods_off(c.value), c.off) << (c.value ? *c.value : "<unset>");
 }

@@ -15,10 +15,33 @@ TEST(ModNames, AcceptedNames) {
 }
 
 TEST(ModNames, RefusedNames) {
-    for (const char* name :
-         {"sub\\a.dll", "sub/a.dll", "C:a.dll", "a:b.dll", "a.txt", ".dll", ".asi", "a.dll.txt", "a.dll ", "a.dll.",
-          "", ".", "..", "dll", "con.dll", "Nul.x.asi", "CON .dll", "aux.dll", "prn.asi", "conin$.dll", "CONOUT$.asi",
-          "com0.dll", "COM9.asi", "lpt1.dll", "LPT\u00B2.asi", "com\u00B9.dll", "Lpt\u00B3 .dll"}) {
+    for (const char* name : {"sub\\a.dll",
+                             "sub/a.dll",
+                             "C:a.dll",
+                             "a:b.dll",
+                             "a.txt",
+                             ".dll",
+                             ".asi",
+                             "a.dll.txt",
+                             "a.dll ",
+                             "a.dll.",
+                             "",
+                             ".",
+                             "..",
+                             "dll",
+                             "con.dll",
+                             "Nul.x.asi",
+                             "CON .dll",
+                             "aux.dll",
+                             "prn.asi",
+                             "conin$.dll",
+                             "CONOUT$.asi",
+                             "com0.dll",
+                             "COM9.asi",
+                             "lpt1.dll",
+                             "LPT\u00B2.asi",
+                             "com\u00B9.dll",
+                             "Lpt\u00B3 .dll"}) {
         auto r = validate_mod_name(name);
         ASSERT_FALSE(r) << name;
         EXPECT_EQ(r.error().kind, ModErrorKind::InvalidInput) << name;

@@ -91,10 +91,12 @@ TEST(ModsConcurrency, EightProgramsChangingOneModLeaveItInOnePlace) {
     testing_support::TempDir dir;
     dir.write("m/a.dll", "first");
     dir.write("src/a.dll", "new");
+    // clang-format off
     const std::vector<Args> cycle = {
         {"add", "--overwrite", "src/a.dll"}, {"disable", "a.dll"}, {"add", "src/a.dll"},
         {"enable", "a.dll"},                 {"order", "a.dll", "1"}, {"disable", "A.DLL"},
     };
+    // clang-format on
     constexpr int kPrograms = 8;
     constexpr int kOperations = 30;
     // What the programs said about the folder being in the state that must never be: two live copies.

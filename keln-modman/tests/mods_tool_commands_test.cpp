@@ -58,6 +58,7 @@ void run_cases(const std::vector<CommandCase>& cases) {
 }
 
 TEST(ModsToolCommands, ListLayout) {
+    // clang-format off
     run_cases({
         {"a missing folder has no mods and is not created", {}, {"--dir", "m", "list"}, 0,
          "Mods folder: m\nNo mods.\n", "", {}},
@@ -96,6 +97,7 @@ TEST(ModsToolCommands, ListLayout) {
          "Mods folder: m\n" + kHeader + "  1  enabled   dll            1  a.dll\n  2  enabled   dll            1  b.dll\n",
          "", {"m/", "m/a.dll=a", "m/b.dll=b", "m/load-order.txt/"}},
     });
+    // clang-format on
 }
 
 TEST(ModsToolCommands, ListShowsLinksAndWideSizes) {
@@ -120,6 +122,7 @@ TEST(ModsToolCommands, ListShowsLinksAndWideSizes) {
 }
 
 TEST(ModsToolCommands, EnableAndDisable) {
+    // clang-format off
     run_cases({
         {"enable repeats the name as typed and keeps the file's own name", {{"m/disabled/a.dll", "a"}},
          {"--dir", "m", "enable", "A.DLL"}, 0, "A.DLL is enabled.\n", "", {"m/", "m/a.dll=a", "m/disabled/"}},
@@ -142,9 +145,11 @@ TEST(ModsToolCommands, EnableAndDisable) {
          {"m/load-order.txt", "b.dll\n"}}, {"--dir", "m", "enable", "a.dll"}, 0, "a.dll is enabled.\n", "",
          {"m/", "m/a.dll=a", "m/all-off.txt=", "m/disabled/", "m/load-order.txt=b.dll\n"}},
     });
+    // clang-format on
 }
 
 TEST(ModsToolCommands, AddAndRemove) {
+    // clang-format off
     run_cases({
         {"add into a missing folder creates it and writes no load order", {{"src/a.dll", "new"}},
          {"--dir", "m", "add", "src/a.dll"}, 0, "Added m/a.dll.\n" + kWarning, "",
@@ -187,6 +192,7 @@ TEST(ModsToolCommands, AddAndRemove) {
         {"remove of a name that is nowhere", {{"m/removed/a.dll", "1"}}, {"--dir", "m", "remove", "a.dll"}, 1, "",
          "Error: there is no mod named a.dll\n", {"m/", "m/removed/", "m/removed/a.dll=1"}},
     });
+    // clang-format on
 }
 
 TEST(ModsToolCommands, AddThroughALinkToTheInstalledCopyIsRefused) {
@@ -200,6 +206,7 @@ TEST(ModsToolCommands, AddThroughALinkToTheInstalledCopyIsRefused) {
 
 TEST(ModsToolCommands, Order) {
     const std::string abc = "  1  enabled   dll            1  ";
+    // clang-format off
     run_cases({
         {"stale names keep their place, the default header comes first",
          {{"m/a.dll", "a"}, {"m/b.dll", "b"}, {"m/c.dll", "c"}, {"m/load-order.txt", "b.dll\ngone.dll\na.dll"}},
@@ -239,6 +246,7 @@ TEST(ModsToolCommands, Order) {
         {"the name is checked before the position", {{"m/a.dll", "a"}}, {"--dir", "m", "order", "a.txt", "0"}, 1, "",
          "Error: a.txt is not a mod file name (a .dll or .asi file, without folders)\n", {"m/", "m/a.dll=a"}},
     });
+    // clang-format on
 }
 
 // A file name that no line of load-order.txt can hold (a comment, trimmed, split, or not valid UTF-8) is
@@ -262,6 +270,7 @@ TEST(ModsToolCommands, OrderLeavesOutNamesThatCannotBeLines) {
 // Names are matched against the files' own names: a name that equals a file's only once invalid bytes are
 // shown as U+FFFD is not that file's name.
 TEST(ModsToolCommands, NamesThatAreNotValidTextMatchOnlyThemselves) {
+    // clang-format off
     run_cases({
         {"another unreadable name is not this one", {{"m/\xff.dll", "f"}}, {"--dir", "m", "disable", "\xfe.dll"}, 1, "",
          "Error: there is no mod named \uFFFD.dll\n", {"m/", "m/\xff.dll=f"}},
@@ -277,6 +286,7 @@ TEST(ModsToolCommands, NamesThatAreNotValidTextMatchOnlyThemselves) {
          {"--dir", "m", "disable", "\uFFFD.dll"}, 0, "\uFFFD.dll is disabled.\n", "",
          {"m/", "m/disabled/", "m/disabled/\uFFFD.dll=r", "m/\xff.dll=f"}},
     });
+    // clang-format on
 }
 
 TEST(ModsToolCommands, ALoadOrderThatIsAPipeIsNotWaitedFor) {
@@ -295,6 +305,7 @@ TEST(ModsToolCommands, ALoadOrderThatIsAPipeIsNotWaitedFor) {
 }
 
 TEST(ModsToolCommands, OffAndOn) {
+    // clang-format off
     run_cases({
         {"off creates the folder and writes the 100 bytes", {}, {"--dir", "m/deep", "off"}, 0, "All mods are off.\n",
          "", {"m/", "m/deep/", "m/deep/all-off.txt=" + kAllOff}},
@@ -312,6 +323,7 @@ TEST(ModsToolCommands, OffAndOn) {
          {"m/", "m/all-off.txt/"}},
         {"an empty folder path", {}, {"--dir", "", "off"}, 1, "", "Error: cannot make an empty path absolute\n", {}},
     });
+    // clang-format on
 }
 
 TEST(ModsToolCommands, DefaultFolderIsBesideTheExecutable) {

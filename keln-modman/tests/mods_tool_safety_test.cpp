@@ -22,11 +22,13 @@ std::string inside_game(const std::string& checked, const std::string& game) {
 }
 
 // Every changing command, with a mod name the folder holds where one is needed.
+// clang-format off
 const std::vector<Args> kChangingCommands = {
     {"enable", "a.dll"}, {"disable", "a.dll"},     {"add", "src/b.dll"}, {"remove", "a.dll"},
     {"order", "a.dll", "1"}, {"off"},               {"on"},              {"disable", "not a mod.txt"},
     {"add", "src/notes.txt", "--overwrite"},
 };
+// clang-format on
 
 void expect_refused_everywhere(const testing_support::TempDir& dir, const std::string& mods,
                                const std::string& message) {

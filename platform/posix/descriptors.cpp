@@ -58,8 +58,7 @@ common::Result<std::size_t> write_some_quietly(int fd, std::string_view bytes) {
     if (n < 0 && code == EPIPE && !already_pending) {
         // The write raised SIGPIPE for this thread; take it back so it is never delivered.
         timespec no_wait{0, 0};
-        while (::sigtimedwait(&pipe_signal, nullptr, &no_wait) < 0 && errno == EINTR) {
-        }
+        while (::sigtimedwait(&pipe_signal, nullptr, &no_wait) < 0 && errno == EINTR) {}
     }
     ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
 

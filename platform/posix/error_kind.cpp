@@ -14,8 +14,7 @@ common::ErrorKind kind_of_errno(int code) {
         case EEXIST: return ErrorKind::already_exists;
         case ENOTEMPTY: return ErrorKind::not_empty;
         case EACCES:
-        case EPERM:
-            return ErrorKind::permission_denied;
+        case EPERM: return ErrorKind::permission_denied;
         case EWOULDBLOCK: return ErrorKind::would_block;
         case EINVAL: return ErrorKind::invalid_input;
         default: return ErrorKind::other;

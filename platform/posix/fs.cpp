@@ -109,7 +109,7 @@ Result<> hard_link(const std::string& from, const std::string& to) {
 }
 
 Result<> set_executable(const std::string& path) {
-    struct stat st {};
+    struct stat st{};
     if (::stat(path.c_str(), &st) != 0) return std::unexpected(last_error());
     mode_t mode = st.st_mode & 07777;
     mode |= (mode & 0444) >> 2;
@@ -180,7 +180,8 @@ Result<> copy_file_replace(const std::string& from, const std::string& to) {
             return std::unexpected(last_error());
         }
         if (n == 0) break;
-        if (auto w = temp->file().write_all(std::string_view(buf, static_cast<size_t>(n))); !w) return std::unexpected(w.error());
+        if (auto w = temp->file().write_all(std::string_view(buf, static_cast<size_t>(n))); !w)
+            return std::unexpected(w.error());
     }
     if (auto c = temp->file().close(); !c) return std::unexpected(c.error());
     const struct timespec times[2] = {st.st_atim, st.st_mtim};

@@ -124,8 +124,7 @@ std::vector<GraphicsAdapter> read_drm_adapters(const std::string& drm_root,
                 desc.name = fmt::format("{} {}", names.vendor, names.device);
             else if (auto known = known_vendor(desc.vendor_id); !known.empty())
                 desc.name = fmt::format("{} graphics adapter {:04x}:{:04x}", known, desc.vendor_id, device);
-            else
-                desc.name = fmt::format("Graphics adapter {:04x}:{:04x}", desc.vendor_id, device);
+            else desc.name = fmt::format("Graphics adapter {:04x}:{:04x}", desc.vendor_id, device);
             desc.dedicated_video_memory = read_number(join(device_dir, "mem_info_vram_total"), 10).value_or(0);
         }
         if (!driver.empty()) adapter.driver_version = read_trimmed(join(module_root, driver, "version"));
@@ -161,7 +160,7 @@ unsigned logical_processor_count() {
 
 OsVersion os_version() {
     OsVersion version;
-    struct utsname names {};
+    struct utsname names{};
     if (::uname(&names) != 0) {
         version.family = "Linux";
         return version;

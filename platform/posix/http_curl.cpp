@@ -57,8 +57,7 @@ common::Result<std::string> resolve(const std::string& base, const std::string& 
         curl_free(full);
     }
     curl_url_cleanup(u);
-    if (rc != CURLUE_OK)
-        return common::fail(fmt::format("{} redirected to an invalid location {}", base, location));
+    if (rc != CURLUE_OK) return common::fail(fmt::format("{} redirected to an invalid location {}", base, location));
     return out;
 }
 

@@ -180,8 +180,7 @@ common::Result<ProcessExit> ChildProcess::wait() {
     if (!state_) return std::unexpected(posix::error_of(ECHILD));
     if (state_->exit) return *state_->exit;
     siginfo_t info;
-    if (wait_child(state_->pidfd.get(), state_->pid, info, WEXITED) != 0)
-        return std::unexpected(posix::last_error());
+    if (wait_child(state_->pidfd.get(), state_->pid, info, WEXITED) != 0) return std::unexpected(posix::last_error());
     state_->exit = exit_of(info);
     return *state_->exit;
 }
@@ -189,8 +188,7 @@ common::Result<ProcessExit> ChildProcess::wait() {
 common::Result<> ChildProcess::terminate() {
     if (!state_) return std::unexpected(posix::error_of(ECHILD));
     if (state_->exit) return {};
-    int rc = state_->pidfd.valid() ? send_signal_pidfd(state_->pidfd.get(), SIGKILL)
-                                   : ::kill(state_->pid, SIGKILL);
+    int rc = state_->pidfd.valid() ? send_signal_pidfd(state_->pidfd.get(), SIGKILL) : ::kill(state_->pid, SIGKILL);
     if (rc != 0 && errno != ESRCH) return std::unexpected(posix::last_error());
     return {};
 }
@@ -215,10 +213,9 @@ common::Result<> check_spec(const ProcessSpec& spec) {
     if (spec.env) {
         for (const auto& [name, value] : *spec.env) {
             if (name.empty() || name.find('=') != std::string::npos || name.find('\0') != std::string::npos)
-                return common::fail(fmt::format("The environment variable name \"{}\" is not valid",
-                                                common::printable(name)));
-            if (auto r = check_text(value, fmt::format("The value of the environment variable {}", name)); !r)
-                return r;
+                return common::fail(
+                    fmt::format("The environment variable name \"{}\" is not valid", common::printable(name)));
+            if (auto r = check_text(value, fmt::format("The value of the environment variable {}", name)); !r) return r;
         }
     }
     return {};
@@ -325,8 +322,9 @@ common::Result<ChildProcess> spawn_process(const ProcessSpec& spec) {
     char** child_env = spec.env ? envp.data() : environ;
 
     pid_t pid = 0;
-    int rc = search_path ? ::posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attributes, args.data(), child_env)
-                         : ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, args.data(), child_env);
+    int rc = search_path
+                 ? ::posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attributes, args.data(), child_env)
+                 : ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, args.data(), child_env);
     if (rc != 0) return std::unexpected(posix::error_of(rc));
 
     auto state = std::make_unique<ChildProcess::State>();
@@ -361,8 +359,8 @@ common::Result<CapturedRun> run_captured(const RunRequest& req) {
         for (const auto& entry : req.env) {
             auto eq = entry.find('=');
             if (eq == std::string::npos || eq == 0)
-                return common::fail(fmt::format("The environment entry \"{}\" is not NAME=VALUE",
-                                                common::printable(entry)));
+                return common::fail(
+                    fmt::format("The environment entry \"{}\" is not NAME=VALUE", common::printable(entry)));
             spec.env->emplace_back(entry.substr(0, eq), entry.substr(eq + 1));
         }
     }

@@ -61,10 +61,9 @@ Result<> remove_tree(const std::string& path) {
 
 Result<std::string> read_file(const std::string& path, std::uint64_t max_bytes) {
     auto too_large = [&] {
-        auto error = common::make_error(
-            max_bytes % (std::uint64_t{1} << 20) == 0
-                ? fmt::format("{} is larger than {} MiB", path, max_bytes >> 20)
-                : fmt::format("{} is larger than {} bytes", path, max_bytes));
+        auto error = common::make_error(max_bytes % (std::uint64_t{1} << 20) == 0
+                                            ? fmt::format("{} is larger than {} MiB", path, max_bytes >> 20)
+                                            : fmt::format("{} is larger than {} bytes", path, max_bytes));
         error.kind = common::ErrorKind::invalid_input;
         return std::unexpected(std::move(error));
     };

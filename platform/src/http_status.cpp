@@ -78,8 +78,7 @@ std::string status_line(int status) { return fmt::format("{} {}", status, reason
 
 common::Result<> require_https(const std::string& url) {
     auto colon = url.find("://");
-    if (colon != std::string::npos && common::iequals_ascii(std::string_view(url).substr(0, colon), "https"))
-        return {};
+    if (colon != std::string::npos && common::iequals_ascii(std::string_view(url).substr(0, colon), "https")) return {};
     return common::fail(fmt::format("Refusing to fetch {}: only HTTPS locations are allowed", url));
 }
 

@@ -11,10 +11,12 @@ TEST(AbsolutePath, ResolvesDotsAsText) {
         const char* path;
         const char* absolute;
     };
+    // clang-format off
     const Case cases[] = {
         {"/a/./b/../c", "/a/c"}, {"/..", "/"}, {"/", "/"}, {"//x//y/", "/x/y"}, {"/a/b/../../..", "/"},
         {"/a/link/../b", "/a/b"},  // ".." removes the text before it; the disk is not asked
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(platform::absolute_path(c.path).value_or("<error>"), c.absolute) << c.path;
 }
 

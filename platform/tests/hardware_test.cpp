@@ -36,8 +36,8 @@ TEST(Hardware, AdaptersFromTheDrmFolder) {
               "\t\t1002 0e3b  Subsystem\n"
               "10de  NVIDIA Corporation\n");
 
-    auto adapters = platform::posix::read_drm_adapters(dir.at("drm"), {dir.at("missing.ids"), dir.at("pci.ids")},
-                                                       dir.at("module"));
+    auto adapters =
+        platform::posix::read_drm_adapters(dir.at("drm"), {dir.at("missing.ids"), dir.at("pci.ids")}, dir.at("module"));
     ASSERT_EQ(adapters.size(), 3u);
     EXPECT_EQ(name_of(adapters[0]), "Advanced Micro Devices, Inc. [AMD/ATI] Navi 32 [Radeon RX 7800 XT]");
     EXPECT_EQ(adapters[0].description->vendor_id, 0x1002u);

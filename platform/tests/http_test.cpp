@@ -100,8 +100,8 @@ TEST_F(Http, ShortAndBrokenBodiesAreReadErrors) {
         auto r = c.get(std::string("https://pkg.test") + p).value();
         auto b = body(r);
         ASSERT_FALSE(b) << p;
-        EXPECT_TRUE(b.error().text().starts_with(std::string("Reading the response from https://pkg.test") + p +
-                                                 " failed: "))
+        EXPECT_TRUE(
+            b.error().text().starts_with(std::string("Reading the response from https://pkg.test") + p + " failed: "))
             << b.error().text();
     }
 }
@@ -143,8 +143,7 @@ TEST_F(Http, RedirectsAreFollowedAndEveryTargetIsChecked) {
     server->clear_requests();
     auto plain = c.get("https://pkg.test/plain");
     ASSERT_FALSE(plain);
-    EXPECT_EQ(plain.error().text(),
-              "Refusing to fetch http://mirror.test/asset: only HTTPS locations are allowed");
+    EXPECT_EQ(plain.error().text(), "Refusing to fetch http://mirror.test/asset: only HTTPS locations are allowed");
     EXPECT_EQ(server->requests().size(), 1u);  // the HTTP target was never asked
     auto first = c.get("http://pkg.test/final");
     ASSERT_FALSE(first);
@@ -152,9 +151,10 @@ TEST_F(Http, RedirectsAreFollowedAndEveryTargetIsChecked) {
 }
 
 TEST_F(Http, TheTimeoutBoundsTheHeadAndEachReadAfresh) {
-    server->set_routes({{"pkg.test/slow-head", {{"head_delay", 6}, {"body", "late"}}},
-                        {"pkg.test/stall", {{"body_repeat", {66, 100000}}, {"stall_after", 1000}, {"stall_seconds", 6}}},
-                        {"pkg.test/drip", {{"body_repeat", {67, 5 * 65536}}, {"piece_delay", 0.5}}}});
+    server->set_routes(
+        {{"pkg.test/slow-head", {{"head_delay", 6}, {"body", "late"}}},
+         {"pkg.test/stall", {{"body_repeat", {66, 100000}}, {"stall_after", 1000}, {"stall_seconds", 6}}},
+         {"pkg.test/drip", {{"body_repeat", {67, 5 * 65536}}, {"piece_delay", 0.5}}}});
     auto c = client(std::chrono::milliseconds(2000));
     auto head = c.get("https://pkg.test/slow-head");
     ASSERT_FALSE(head);

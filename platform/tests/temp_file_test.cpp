@@ -63,8 +63,8 @@ TEST(ScratchFile, ErrorsNameTheFileAndAFailedPersistStillDeletes) {
     testing_support::TempDir dir;
     auto missing = ScratchFile::create(dir.at("absent"));
     ASSERT_FALSE(missing);
-    EXPECT_TRUE(missing.error().text().starts_with("No such file or directory (os error 2) at path \"" +
-                                                   dir.at("absent/.tmp")))
+    EXPECT_TRUE(
+        missing.error().text().starts_with("No such file or directory (os error 2) at path \"" + dir.at("absent/.tmp")))
         << missing.error().text();
 
     dir.mkdir("busy/inner");  // a folder that is not empty cannot be replaced by a file

@@ -150,6 +150,7 @@ TEST(PathCompare, ComponentsCompareExactly) {
     struct Case {
         std::string a, b;
         bool same, below;
+    // clang-format off
     } cases[] = {
         {"/a/b", "/a/b", true, true},
         {"/a/b/", "/a//b", true, true},
@@ -161,6 +162,7 @@ TEST(PathCompare, ComponentsCompareExactly) {
         {"a/b", "/a/b", false, false},
         {"/", "/a", false, true},
     };
+    // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(platform::same_components(c.a, c.b), c.same) << c.a << " vs " << c.b;
         EXPECT_EQ(platform::is_same_or_below(c.a, c.b), c.below) << c.a << " above " << c.b;

@@ -50,12 +50,11 @@ TEST(Zip, MembersByNameAndByIndexWithDeclaredSizes) {
 TEST(Zip, AMemberIsFoundByItsStoredNameExactly) {
     testing_support::TempDir dir;
     std::string path = dir.at("a.zip");
-    testing_support::make_zip(path, json::array({{{"name", "docs/Xuide.md"}, {"data", "cp437"}},
-                                                 {{"name", "b.txt"}, {"data", "b"}}}));
+    testing_support::make_zip(
+        path, json::array({{{"name", "docs/Xuide.md"}, {"data", "cp437"}}, {{"name", "b.txt"}, {"data", "b"}}}));
     // A name stored in CP437 (no UTF-8 flag): byte 0x90 is "É" there, and no UTF-8 on its own.
     std::string bytes = dir.read("a.zip");
-    for (auto at = bytes.find("docs/X"); at != std::string::npos; at = bytes.find("docs/X", at))
-        bytes[at + 5] = '\x90';
+    for (auto at = bytes.find("docs/X"); at != std::string::npos; at = bytes.find("docs/X", at)) bytes[at + 5] = '\x90';
     dir.write("a.zip", bytes);
 
     auto file = platform::File::open_read(path).value();
@@ -83,8 +82,9 @@ TEST(Zip, DamagedMembersFailWhenRead) {
         testing_support::TempDir dir;
         std::string path = dir.at("d.zip");
         testing_support::make_zip(
-            path, json::array({{{"name", "m.dll"}, {"data", std::string(5000, 'q')}, {"method", c.method},
-                                {"damage", c.damage}}}));
+            path,
+            json::array(
+                {{{"name", "m.dll"}, {"data", std::string(5000, 'q')}, {"method", c.method}, {"damage", c.damage}}}));
         auto file = platform::File::open_read(path).value();
         auto zip = platform::ZipArchive::open(file).value();
         auto m = zip.open_member("m.dll").value();

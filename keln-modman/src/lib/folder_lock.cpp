@@ -51,9 +51,8 @@ ModResult<platform::ExclusiveFileLock> lock_mods_folder(const std::string& mods_
         return platform::ExclusiveFileLock{};
     }
     bool held_elsewhere = false;
-    auto lock =
-        platform::ExclusiveFileLock::acquire_within(platform::join(mods_dir, kFolderLockFile), kFolderLockWait,
-                                                   held_elsewhere);
+    auto lock = platform::ExclusiveFileLock::acquire_within(platform::join(mods_dir, kFolderLockFile), kFolderLockWait,
+                                                            held_elsewhere);
     if (!lock) {
         if (held_elsewhere) return mod_fail(ModErrorKind::Other, std::string(kFolderBusyMessage));
         return os_fail(lock.error());

@@ -8,6 +8,8 @@
 
 namespace modman {
 
+// The kinds keep the names the mod library has always given them.
+// NOLINTBEGIN(readability-identifier-naming)
 enum class ModErrorKind {
     NotFound,          // a named mod or file that is not there
     PermissionDenied,  // a mods folder inside the game folder; a write target that is a link
@@ -15,6 +17,7 @@ enum class ModErrorKind {
     InvalidInput,      // a refused name, file or position; an empty mods folder path
     Other,             // a file-system failure of none of the kinds above
 };
+// NOLINTEND(readability-identifier-naming)
 
 struct ModError {
     ModErrorKind kind = ModErrorKind::Other;
@@ -32,8 +35,6 @@ inline std::unexpected<ModError> mod_fail(ModErrorKind kind, std::string message
 // is the system's cause alone ("<description> (os error <code>)").
 ModError from_os_error(const common::Error& error);
 
-inline std::unexpected<ModError> os_fail(const common::Error& error) {
-    return std::unexpected(from_os_error(error));
-}
+inline std::unexpected<ModError> os_fail(const common::Error& error) { return std::unexpected(from_os_error(error)); }
 
 }  // namespace modman

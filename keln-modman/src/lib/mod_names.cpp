@@ -55,9 +55,9 @@ ModResult<std::optional<std::size_t>> match_mod_name(const std::vector<std::stri
     for (const auto& file_name : file_names)
         if (!common::is_valid_utf8(file_name) && names_match(common::utf8_lossy(file_name), shown)) ++alike;
     if (alike > 1)
-        return mod_fail(ModErrorKind::InvalidInput,
-                        fmt::format("{} could be any of {} files whose names are not valid text; rename them", shown,
-                                    alike));
+        return mod_fail(
+            ModErrorKind::InvalidInput,
+            fmt::format("{} could be any of {} files whose names are not valid text; rename them", shown, alike));
     return std::optional<std::size_t>{};
 }
 
@@ -68,8 +68,9 @@ bool reads_back_as_load_order_line(std::string_view name) {
 
 ModResult<> validate_mod_name(std::string_view name) {
     auto refuse = [&] {
-        return mod_fail(ModErrorKind::InvalidInput, fmt::format("{} is not a mod file name (a .dll or .asi file, without folders)",
-                                                                common::utf8_lossy(name)));
+        return mod_fail(
+            ModErrorKind::InvalidInput,
+            fmt::format("{} is not a mod file name (a .dll or .asi file, without folders)", common::utf8_lossy(name)));
     };
     if (name.find_first_of("/\\:") != std::string_view::npos || name.find('\0') != std::string_view::npos)
         return refuse();

@@ -1,8 +1,8 @@
 #pragma once
 // Mod file names: which names are mods, which names a user may give, and how names are matched.
 
-#include <string>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,8 +22,7 @@ bool names_match(std::string_view a, std::string_view b);
 // case. A name equal to a file's name only once invalid UTF-8 is shown as U+FFFD is not that file's name and
 // picks nothing, so one unreadable name never stands for another; when it is so equal to several files it is
 // refused as ambiguous (InvalidInput), since the user cannot tell them apart either.
-ModResult<std::optional<std::size_t>> match_mod_name(const std::vector<std::string>& file_names,
-                                                     std::string_view name);
+ModResult<std::optional<std::size_t>> match_mod_name(const std::vector<std::string>& file_names, std::string_view name);
 
 // True when a name written as a line of load-order.txt reads back as exactly that name: valid UTF-8, not
 // empty, no CR or LF, no leading '#', no white space at either end.

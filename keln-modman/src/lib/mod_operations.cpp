@@ -80,8 +80,7 @@ ModResult<> install_temp_file(const std::string& mods_dir, const std::string& te
             if (auto r = platform::rename_replace(temp, target); !r) return os_fail(r.error());
             return {};
         }
-        if (!overwrite)
-            return mod_fail(ModErrorKind::AlreadyExists, fmt::format("{} is already installed", name));
+        if (!overwrite) return mod_fail(ModErrorKind::AlreadyExists, fmt::format("{} is already installed", name));
         if (auto r = move_to_removed(mods_dir, target); !r && r.error().kind != ModErrorKind::NotFound) return r;
     }
     return mod_fail(ModErrorKind::AlreadyExists, fmt::format("{} is already installed", name));
@@ -214,10 +213,8 @@ ModResult<> set_load_position(const std::string& mods_dir, std::string_view name
     std::vector<std::vector<std::string>> after(current.size());
     std::optional<std::size_t> anchor;
     for (const auto& old_name : old_order) {
-        if (auto found = index_of.find(common::ascii_lower(old_name)); found != index_of.end())
-            anchor = found->second;
-        else
-            (anchor ? after[*anchor] : first).push_back(old_name);
+        if (auto found = index_of.find(common::ascii_lower(old_name)); found != index_of.end()) anchor = found->second;
+        else (anchor ? after[*anchor] : first).push_back(old_name);
     }
     std::vector<std::string> names = std::move(first);
     for (std::size_t i = 0; i < current.size(); ++i) {

@@ -45,9 +45,9 @@ ModResult<> refuse_link(const std::string& path) {
     auto info = platform::lstat(path);
     if (!info) return {};
     if (info->type == platform::FileType::link) {
-        return mod_fail(ModErrorKind::PermissionDenied,
-                        fmt::format("{} is a link or junction; Sorvane does not write through links",
-                                    common::utf8_lossy(path)));
+        return mod_fail(
+            ModErrorKind::PermissionDenied,
+            fmt::format("{} is a link or junction; Sorvane does not write through links", common::utf8_lossy(path)));
     }
     return {};
 }

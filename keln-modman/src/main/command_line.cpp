@@ -15,11 +15,13 @@ struct CommandRow {
     std::size_t arguments;
 };
 
+// clang-format off
 constexpr CommandRow kCommands[] = {
     {"list", Command::list, 0},     {"enable", Command::enable, 1}, {"disable", Command::disable, 1},
     {"add", Command::add, 1},       {"remove", Command::remove, 1}, {"order", Command::order, 2},
     {"off", Command::off, 0},       {"on", Command::on, 0},
 };
+// clang-format on
 
 UsageError usage(std::string message) { return UsageError{std::move(message)}; }
 

@@ -10,8 +10,8 @@ namespace mods_tool {
 
 namespace {
 
-std::string table_line(std::string_view position, std::string_view state, std::string_view kind,
-                       std::string_view size, std::string_view name) {
+std::string table_line(std::string_view position, std::string_view state, std::string_view kind, std::string_view size,
+                       std::string_view name) {
     return fmt::format("{:>3}  {:<8}  {:<4}  {:>10}  {}\n", position, state, kind, size, name);
 }
 

@@ -18,8 +18,7 @@ inline constexpr std::string_view kTrustWarning =
     "Mods are native code with full access to your PC. Only install mods from sources you trust.";
 
 // `args` are the arguments after the program name.
-int run_mods_tool(const std::vector<std::string>& args, const std::optional<std::string>& default_folder,
-                  bool env_off);
+int run_mods_tool(const std::vector<std::string>& args, const std::optional<std::string>& default_folder, bool env_off);
 
 // The folder `mods` beside the running executable, when that can be found.
 std::optional<std::string> default_mods_folder();

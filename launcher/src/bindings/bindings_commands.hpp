@@ -17,7 +17,8 @@ common::Result<common::json::Value> load_bindings_command(const std::string& dat
 common::Result<common::json::Value> save_bindings_command(const std::string& data_dir, const std::string& bindings_path,
                                                           const std::string& game_dir, const Bindings& bindings);
 // Writes the defaults.
-common::Result<common::json::Value> reset_bindings_command(const std::string& data_dir, const std::string& bindings_path,
+common::Result<common::json::Value> reset_bindings_command(const std::string& data_dir,
+                                                           const std::string& bindings_path,
                                                            const std::string& game_dir);
 
 }  // namespace bindings

@@ -91,8 +91,9 @@ bool contains_ignoring_case(const std::vector<std::string>& list, std::string_vi
 
 struct BoolSetting {
     std::string_view key;
-    bool Bindings::*field;
+    bool Bindings::* field;
 };
+// clang-format off
 constexpr BoolSetting kBoolSettings[] = {
     {"NativeAim", &Bindings::native_aim},
     {"InvertY", &Bindings::invert_y},
@@ -101,10 +102,11 @@ constexpr BoolSetting kBoolSettings[] = {
     {"NativeActions", &Bindings::native_actions},
     {"WheelWeaponSwitch", &Bindings::wheel_weapon_switch},
 };
+// clang-format on
 
 struct OptionSetting {
     std::string_view key;
-    std::string Bindings::*field;
+    std::string Bindings::* field;
     std::optional<std::string> (*normalize)(std::string_view);
 };
 constexpr OptionSetting kOptionSettings[] = {
@@ -178,7 +180,8 @@ common::Result<Bindings> parse_bindings_text(std::string_view text) {
     }
 
     for (const auto& action : action_table())
-        if (action.fill_in && !actions_met.contains(action.name)) b.keys[std::string(action.name)] = default_keys(action);
+        if (action.fill_in && !actions_met.contains(action.name))
+            b.keys[std::string(action.name)] = default_keys(action);
     return b;
 }
 

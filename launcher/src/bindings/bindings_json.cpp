@@ -62,6 +62,8 @@ Result<Bindings> bindings_from_json(const json::Node& node) {
     return b;
 }
 
-Result<Bindings> bindings_from_json(const json::Value& value) { return bindings_from_json(json::tree_from_value(value)); }
+Result<Bindings> bindings_from_json(const json::Value& value) {
+    return bindings_from_json(json::tree_from_value(value));
+}
 
 }  // namespace bindings

@@ -64,7 +64,8 @@ void CommandBridge::handle_message(std::string_view text, bool from_page, Settle
 
     if (trace_) {
         settle = [command, settle = std::move(settle)](const common::Result<launcher::JsonValue>& r) {
-            if (!r) std::fprintf(stderr, "[sorvane] command %s failed: %s\n", command.c_str(), r.error().text().c_str());
+            if (!r)
+                std::fprintf(stderr, "[sorvane] command %s failed: %s\n", command.c_str(), r.error().text().c_str());
             settle(r);
         };
     }
@@ -79,7 +80,8 @@ void CommandBridge::handle_message(std::string_view text, bool from_page, Settle
             framework_->call(*granted, args, reply);
             return;
         }
-        if (!dispatch_ || !dispatch_(command, std::move(args), reply)) reply(common::fail(common::command_not_found(command)));
+        if (!dispatch_ || !dispatch_(command, std::move(args), reply))
+            reply(common::fail(common::command_not_found(command)));
     } catch (...) {
         reply(common::fail(common::current_exception_text(fmt::format("Command {} failed", command))));
     }

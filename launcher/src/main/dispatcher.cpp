@@ -42,8 +42,8 @@ struct Command {
     Body body;
 };
 
-#define TRY_ARG(var, expr)                                   \
-    auto var = (expr);                                       \
+#define TRY_ARG(var, expr) \
+    auto var = (expr);     \
     if (!var) return std::unexpected(std::move(var.error()))
 
 // Holds `file_lock` for the body. Every holder returns its failures as values and releases it on every
@@ -72,6 +72,7 @@ Result<Value> config_arg(const CommandArgs& args, settings::Config& out) {
 }
 
 const std::unordered_map<std::string_view, Command>& command_table() {
+    // clang-format off
     static const std::unordered_map<std::string_view, Command> table = {
         {"bootstrap", {false, [](const Invocation& in) { return bootstrap(*in.state); }}},
         {"check_path",
@@ -332,6 +333,7 @@ const std::unordered_map<std::string_view, Command>& command_table() {
               return mods::open_mods_folder(config);
           }}},
     };
+    // clang-format on
     return table;
 }
 
@@ -349,8 +351,8 @@ void run_blocking_job(AppHandle& app, std::string_view command, std::function<Re
     });
 }
 
-bool dispatch_command(const std::shared_ptr<Launcher>& state, AppHandle& app, std::string_view command,
-                      JsonValue args, Reply reply) {
+bool dispatch_command(const std::shared_ptr<Launcher>& state, AppHandle& app, std::string_view command, JsonValue args,
+                      Reply reply) {
     const auto& table = command_table();
     auto found = table.find(command);
     if (found == table.end()) return false;
@@ -371,13 +373,11 @@ bool dispatch_command(const std::shared_ptr<Launcher>& state, AppHandle& app, st
 
     // The task reads its arguments itself, after the dispatcher has returned.
     Body body = cmd.body;
-    run_blocking_job(
-        app, command,
-        [state, &app, body, name = std::string(command), args = std::move(args)]() -> Result<Value> {
-            CommandArgs reader(name, args);
-            return body(Invocation{state, app, reader});
-        },
-        std::move(reply));
+    run_blocking_job(app, command,
+                     [state, &app, body, name = std::string(command), args = std::move(args)]() -> Result<Value> {
+        CommandArgs reader(name, args);
+        return body(Invocation{state, app, reader});
+    }, std::move(reply));
     return true;
 }
 

@@ -4,9 +4,9 @@
 
 #include "main/dispatcher.hpp"
 #include "main/hardware_info.hpp"
+#include "main/startup.hpp"
 #include "pc_checks/pc_fixes.hpp"
 #include "pc_checks/shader_replace.hpp"
-#include "main/startup.hpp"
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
 #include "updater/launcher_swap.hpp"

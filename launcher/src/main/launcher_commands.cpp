@@ -103,8 +103,7 @@ Result<Value> open_logs(const Launcher& state) {
         return common::fail_with_context(r.error(), "Creating the logs folder");
     auto opener = platform::find_desktop_opener();
     if (!opener) return std::unexpected(opener.error());
-    if (auto r = opener->open(logs); !r)
-        return common::fail_with_context(r.error(), "Opening the logs folder");
+    if (auto r = opener->open(logs); !r) return common::fail_with_context(r.error(), "Opening the logs folder");
     return Value(nullptr);
 }
 

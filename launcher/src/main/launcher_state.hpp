@@ -7,18 +7,18 @@
 #include "common/locks.hpp"
 #include "process/run_slot.hpp"
 #include "process/runner.hpp"
-#include "updater/release_check.hpp"
 #include "runtimes/runtime_commands.hpp"
+#include "updater/release_check.hpp"
 
 namespace launcher {
 
 // The run slot and its operations belong to the runs (launcher/src/process); the launcher names them here.
-using process::Kind;
-using process::RunSlot;
-using process::RunSlotLock;
 using process::is_run_active;
+using process::Kind;
 using process::kind_label;
 using process::kind_name;
+using process::RunSlot;
+using process::RunSlotLock;
 using process::stop_run;
 
 // Lock order: install_lock, then file_lock, then run_slot; nothing is taken while run_slot is held.

@@ -26,8 +26,8 @@ Result<Value> path_value(const std::string& path) {
     return Value(path);
 }
 
-#define TRY_VALUE(var, expr)                                 \
-    auto var = (expr);                                       \
+#define TRY_VALUE(var, expr) \
+    auto var = (expr);       \
     if (!var) return std::unexpected(std::move(var.error()))
 
 // The body of a changing command: the library operation, then the fresh list.
@@ -51,8 +51,7 @@ Result<std::string> mods_folder(const settings::Config& config) {
 
 Result<Value> build_mod_list(const std::string& dir) {
     auto records = modman::list_mod_entries(dir);
-    if (!records)
-        return common::fail_with_context(from_mod_error(records.error()), fmt::format("Reading {}", dir));
+    if (!records) return common::fail_with_context(from_mod_error(records.error()), fmt::format("Reading {}", dir));
 
     Value mods = Value::array();
     for (const auto& record : *records) {

@@ -23,11 +23,13 @@ struct ImageLabel {
     std::string_view image;
     std::string_view label;
 };
+// clang-format off
 constexpr ImageLabel remapper_processes[] = {
     {"ds4windows.exe", "DS4Windows"}, {"dsx.exe", "DSX"},           {"rewasd.exe", "reWASD"},
     {"rewasdengine.exe", "reWASD"},   {"x360ce.exe", "x360ce"},     {"joytokey.exe", "JoyToKey"},
     {"antimicrox.exe", "AntiMicroX"},
 };
+// clang-format on
 constexpr ImageLabel overlay_processes[] = {
     {"rtss.exe", "RivaTuner Statistics Server"},
     {"msiafterburner.exe", "MSI Afterburner"},
@@ -219,9 +221,9 @@ PcCheck pagefile_card(const PcFacts& facts, const PcProbes& probes) {
     const std::uint64_t required = std::max<std::uint64_t>(ram_mb < 36864 ? 36864 - ram_mb : 0, 16384);
     if (largest >= required)
         return card(id, title, CheckStatus::ok, fmt::format("Custom, up to {} GB.", largest / 1024));
-    const std::uint64_t commit_mb =
-        ram_mb > std::numeric_limits<std::uint64_t>::max() - largest ? std::numeric_limits<std::uint64_t>::max()
-                                                                     : largest + ram_mb;
+    const std::uint64_t commit_mb = ram_mb > std::numeric_limits<std::uint64_t>::max() - largest
+                                        ? std::numeric_limits<std::uint64_t>::max()
+                                        : largest + ram_mb;
     return card_with_fix(id, title, CheckStatus::bad,
                          fmt::format("Custom and small (up to {} GB; commit limit ~{} GB). The game and shader "
                                      "compiler can crash with os error 1455 / 0xC0000409 when commit runs out.",

@@ -43,8 +43,7 @@ bool counts_as_gpu(const platform::GraphicsAdapter& adapter);
 std::optional<DriverVersion> nvidia_driver_version(std::string_view user_mode_version);
 
 PcFacts facts_from(const std::vector<platform::GraphicsAdapter>& adapters,
-                   std::optional<std::uint64_t> total_memory_bytes,
-                   std::optional<std::vector<std::string>> running);
+                   std::optional<std::uint64_t> total_memory_bytes, std::optional<std::vector<std::string>> running);
 
 // Asks the system and tasklist.exe.
 PcFacts gather_pc_facts();

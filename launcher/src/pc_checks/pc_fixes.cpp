@@ -22,10 +22,10 @@ constexpr std::string_view started_or_fail =
     " } catch { exit 1 }; if ($null -eq $p -or $null -eq $p.ExitCode) { exit 1 }; exit $p.ExitCode";
 
 Result<HelperRun> run_hidden_powershell(const std::string& command) {
-    return run_helper({{"powershell.exe", "-NoProfile", "-NonInteractive", "-WindowStyle", "Hidden", "-Command",
-                        command},
-                       "",
-                       helper_limits().elevated});
+    return run_helper(
+        {{"powershell.exe", "-NoProfile", "-NonInteractive", "-WindowStyle", "Hidden", "-Command", command},
+         "",
+         helper_limits().elevated});
 }
 
 Result<std::string> set_gpu_preference(const settings::Config& config) {
@@ -74,8 +74,8 @@ Result<std::string> clean_shader_folder(const settings::Config& config, const st
             return common::fail_with_context(std::move(r.error()), fmt::format("Moving foreign shader file {}", file));
         ++moved;
     }
-    return fmt::format("Moved {} foreign file(s) from shader-replace to {}. Run Prepare Shaders once if needed.",
-                       moved, removed);
+    return fmt::format("Moved {} foreign file(s) from shader-replace to {}. Run Prepare Shaders once if needed.", moved,
+                       removed);
 }
 
 }  // namespace
@@ -123,7 +123,8 @@ bool apply_nvidia_profile_elevated(const std::string& exe, const std::string& ru
 Result<std::string> apply_pc_fix(const std::string& id, const settings::Config& config,
                                  const std::string& runtime_folder) {
     if (id == "hags") {
-        if (auto r = run_elevated_powershell(std::string(hags_script)); !r) return std::unexpected(std::move(r.error()));
+        if (auto r = run_elevated_powershell(std::string(hags_script)); !r)
+            return std::unexpected(std::move(r.error()));
         return std::string("Hardware-accelerated GPU scheduling turned on. Restart Windows to apply it.");
     }
     if (id == "gpupref") return set_gpu_preference(config);

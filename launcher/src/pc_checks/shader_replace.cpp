@@ -12,6 +12,7 @@ namespace {
 
 // Only these names of the shipped folder are known here; every other file counts as foreign, which is why
 // cleaning moves files aside instead of deleting them.
+// clang-format off
 constexpr std::array<std::string_view, 5> known_files = {
     "002e93a6cc2aa355.compute.dxil",
     "002e93a6cc2aa355.compute.interface",
@@ -19,6 +20,7 @@ constexpr std::array<std::string_view, 5> known_files = {
     "02737aba304c298a.compute.dxil",
     "ffd9788ba9fec033.compute.views",
 };
+// clang-format on
 
 #ifndef SORVANE_BUILD_TREE_SHADERS
 #define SORVANE_BUILD_TREE_SHADERS ""

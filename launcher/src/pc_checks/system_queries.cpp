@@ -104,10 +104,8 @@ std::string free_space_drive_name(std::string_view path) {
     std::string_view name;
     if (path.size() >= 2 && path[1] == ':')
         name = path.substr(0, 2);  // a drive prefix, also before a relative path ("C:games")
-    else if (!path.empty() && is_separator(path[0]))
-        name = path.substr(0, 1);  // a root without a drive
-    else
-        name = path.substr(0, std::find_if(path.begin(), path.end(), is_separator) - path.begin());
+    else if (!path.empty() && is_separator(path[0])) name = path.substr(0, 1);  // a root without a drive
+    else name = path.substr(0, std::find_if(path.begin(), path.end(), is_separator) - path.begin());
     while (name.ends_with(':')) name.remove_suffix(1);
     return std::string(name);
 }
@@ -127,8 +125,8 @@ std::optional<double> gib_from_output(std::string_view output) {
 }
 
 std::optional<double> drive_free_gb(const std::string& path) {
-    auto output = run_and_capture(
-        "powershell.exe", {"-NoProfile", "-NonInteractive", "-Command", free_space_command(free_space_drive_name(path))});
+    auto output = run_and_capture("powershell.exe", {"-NoProfile", "-NonInteractive", "-Command",
+                                                     free_space_command(free_space_drive_name(path))});
     if (!output) return std::nullopt;
     return gib_from_output(*output);
 }

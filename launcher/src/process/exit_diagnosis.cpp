@@ -113,8 +113,9 @@ std::optional<std::string> crash_log_candidate(const std::string& data_dir, cons
 std::string fresh_crash_log_tail(const std::string& path, std::chrono::system_clock::time_point now) {
     auto info = platform::stat(path);
     if (!info) return {};
-    auto modified = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
-        std::chrono::seconds(info->modified_unix) + std::chrono::nanoseconds(info->modified_nanos)));
+    auto modified =
+        std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(info->modified_unix) + std::chrono::nanoseconds(info->modified_nanos)));
     // Exactly the limit still counts; a time in the future does too.
     if (modified < now && now - modified > crash_log_max_age) return {};
     auto text = platform::read_file(path);
@@ -151,8 +152,8 @@ std::string last_lines(std::string_view text, std::size_t count) {
     return out;
 }
 
-std::string build_crash_text(const RunOutcome& outcome, const std::string& data_dir,
-                             const std::string& runtime_folder, std::chrono::system_clock::time_point now) {
+std::string build_crash_text(const RunOutcome& outcome, const std::string& data_dir, const std::string& runtime_folder,
+                             std::chrono::system_clock::time_point now) {
     std::string text;
     if (auto log = crash_log_candidate(data_dir, runtime_folder)) text = fresh_crash_log_tail(*log, now);
     for (const auto& line : outcome.exception_lines) {
@@ -167,7 +168,8 @@ std::string explain_device_removed(std::uint32_t reason, std::int32_t exit_code)
                             : reason == device_hung  ? "DXGI_ERROR_DEVICE_HUNG"
                             : reason == device_reset ? "DXGI_ERROR_DEVICE_RESET"
                                                      : "D3D12 device removed";
-    std::string exit_part = pattern(exit_code) == reason ? "" : fmt::format(" (process exit 0x{:08X})", pattern(exit_code));
+    std::string exit_part =
+        pattern(exit_code) == reason ? "" : fmt::format(" (process exit 0x{:08X})", pattern(exit_code));
     return fmt::format(
         "{} 0x{:08X}{}. Please keep the latest log from Console \u2192 Open Logs Folder. Include the error, GPU, "
         "driver version, Frame Generation setting and scene in your report. Redact personal paths.",
@@ -207,20 +209,24 @@ std::string explain_cpp_exception(Kind kind, std::string_view crash_text) {
 
     std::string lower = common::ascii_lower(crash_text);
     if (contains_any(lower, {"887a0005", "887a0006", "887a0007"}))
-        message += "A graphics device error appears in the crash log. Keep the full error and driver version from "
-                   "Console \u2192 Open Logs Folder.";
+        message +=
+            "A graphics device error appears in the crash log. Keep the full error and driver version from "
+            "Console \u2192 Open Logs Folder.";
     else if (contains_any(lower, {"d3d12 xdxr error", "887e0003"}))
-        message += "D3D12 / Agility SDK initialization failed: open Runtimes -> verify Direct3D 12 Agility SDK, set "
-                   "sorvane.exe to High Performance NVIDIA GPU in Windows Graphics Settings, and close overlays "
-                   "(RivaTuner/MSI Afterburner).";
+        message +=
+            "D3D12 / Agility SDK initialization failed: open Runtimes -> verify Direct3D 12 Agility SDK, set "
+            "sorvane.exe to High Performance NVIDIA GPU in Windows Graphics Settings, and close overlays "
+            "(RivaTuner/MSI Afterburner).";
     else if (contains_any(lower, {"8007000e", "bad_alloc", "out of memory"}))
         message += "Windows ran out of memory: set your pagefile to System Managed and close other heavy apps.";
     else if (contains_any(lower, {"sl.", "mfgunlocker", "nvngx"}))
-        message += "It came from DLSS / Frame Generation: turn off Built-in MFG-Unlocker or Frame Generation and "
-                   "update your NVIDIA driver.";
+        message +=
+            "It came from DLSS / Frame Generation: turn off Built-in MFG-Unlocker or Frame Generation and "
+            "update your NVIDIA driver.";
     else
-        message += "Update your GPU driver, try with Frame Generation and Built-in MFG-Unlocker off, and click Play "
-                   "again. If it keeps happening, report it on GitHub with your logs (Console -> Open Logs Folder).";
+        message +=
+            "Update your GPU driver, try with Frame Generation and Built-in MFG-Unlocker off, and click Play "
+            "again. If it keeps happening, report it on GitHub with your logs (Console -> Open Logs Folder).";
     return message;
 }
 
@@ -259,8 +265,7 @@ std::string explain_exit(Kind kind, const RunOutcome& outcome, const std::string
                    "error before restarting.";
         case cpp_exception: return explain_cpp_exception(kind, crash_text);
         case 78: return unsupported_gpu_message;
-        default:
-            return fmt::format("{} ended with exit code {} ({:#010x})", kind_label(kind), outcome.exit_code, code);
+        default: return fmt::format("{} ended with exit code {} ({:#010x})", kind_label(kind), outcome.exit_code, code);
     }
 }
 

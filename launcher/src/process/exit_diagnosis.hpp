@@ -44,7 +44,7 @@ std::vector<std::string_view> split_crash_lines(std::string_view text);
 std::string last_lines(std::string_view text, std::size_t count);
 // The tail of the first existing crashes.log (runtime folder, then data folder) when it is fresh, then the
 // exception lines, each after an LF.
-std::string build_crash_text(const RunOutcome& outcome, const std::string& data_dir,
-                             const std::string& runtime_folder, std::chrono::system_clock::time_point now);
+std::string build_crash_text(const RunOutcome& outcome, const std::string& data_dir, const std::string& runtime_folder,
+                             std::chrono::system_clock::time_point now);
 
 }  // namespace process

@@ -31,12 +31,14 @@ using common::Result;
 constexpr std::string_view game_exe = "game_scarlett_master.exe";
 
 // The default overlay palette of the preset "sunset", sent under the name "ember".
+// clang-format off
 constexpr std::pair<std::string_view, std::string_view> sunset_palette[] = {
     {"bg", "#07142b"},      {"bg-elevated", "#0b1d3d"},   {"surface", "#112954"}, {"surface-hover", "#17376e"},
     {"border", "#1e3e78"},  {"border-strong", "#3968b8"}, {"fg", "#f3f7ff"},      {"fg-muted", "#a9c2e8"},
     {"fg-subtle", "#6d8cc0"}, {"accent", "#ff74be"},      {"accent-fg", "#07142b"}, {"ok", "#5eead4"},
     {"warn", "#fbbf24"},    {"danger", "#fb7185"},
 };
+// clang-format on
 
 std::string on_off(bool on) { return on ? "1" : "0"; }
 
@@ -87,9 +89,8 @@ std::optional<std::string> bindings_for_run(const settings::Paths& paths) {
 }
 
 // Frame generation: XeSS at 2x to 4x, else the MFG-Unlocker when it applies.
-Result<> set_frame_generation(LaunchCommand& command, const settings::Config& config,
-                              const std::string& runtime_folder, bool streamline_found,
-                              const LaunchContext& context) {
+Result<> set_frame_generation(LaunchCommand& command, const settings::Config& config, const std::string& runtime_folder,
+                              bool streamline_found, const LaunchContext& context) {
     auto values = settings::load_settings_ini(config.paths.data_dir);
     settings::SettingsValues settings = values ? *values : settings::SettingsValues{};
     auto value_of = [&](const std::string& key) {
@@ -124,8 +125,9 @@ void set_launch_options(LaunchCommand& command, const settings::LaunchOptions& o
     if (o.dlss_preset != "default") command.set_env("KELN_DLSS_PRESET", o.dlss_preset);
     if (o.dlss_int8 != "off") {
         command.set_env("KELN_DLSS_INT8", o.dlss_int8);
-        command.set_env("KELN_DLSS_INT8_DIR", find_component_dir(runtime_folder, game_dir, "dlss-int8", "dlssg_sm86.dll")
-                                                  .value_or(platform::join(runtime_folder, "dlss-int8")));
+        command.set_env("KELN_DLSS_INT8_DIR",
+                        find_component_dir(runtime_folder, game_dir, "dlss-int8", "dlssg_sm86.dll")
+                            .value_or(platform::join(runtime_folder, "dlss-int8")));
     }
     command.set_env("KELN_RT", "hardware");
     command.set_env("KELN_SUBRENDER_WORKERS",
@@ -161,7 +163,7 @@ void set_launch_options(LaunchCommand& command, const settings::LaunchOptions& o
 std::vector<std::string> play_arguments(const settings::Config& config) {
     const auto& o = config.launch;
     std::vector<std::string> args = {"run", platform::join(config.paths.game_dir, game_exe), "--execute", "--console",
-                                      o.console};
+                                     o.console};
     if (o.stream_budget) {
         args.push_back("--stream-budget");
         args.push_back(std::to_string(*o.stream_budget));
@@ -216,6 +218,7 @@ LaunchContext current_launch_context() {
 }
 
 const std::vector<std::string_view>& managed_variable_names() {
+    // clang-format off
     static const std::vector<std::string_view> names = {
         "KELN_LOG",           "KELN_GAME_DIR",        "KELN_CACHE_DIR",       "KELN_SHADER_REPLACE",
         "KELN_DATA_DIR",      "KELN_DLSS_PATH",       "KELN_FSR_PATH",        "KELN_XESS_PATH",
@@ -227,6 +230,7 @@ const std::vector<std::string_view>& managed_variable_names() {
         "KELN_DS_LIGHTBAR",   "KELN_MIP_BIAS",        "KELN_KEPT_MIPS_MB",    "KELN_TEXTURE_POLICY",
         "KELN_QUAD_PREWARM",  "KELN_RAIN_BARRIERS",   "KELN_DSTORAGE_CACHE_GB",
     };
+    // clang-format on
     return names;
 }
 
@@ -238,8 +242,8 @@ bool is_removed_variable(std::string_view name) {
     return false;
 }
 
-Result<LaunchCommand> build_launch_command(const settings::Config& config, const std::string& runtime_folder,
-                                           Kind kind, const LaunchContext& context) {
+Result<LaunchCommand> build_launch_command(const settings::Config& config, const std::string& runtime_folder, Kind kind,
+                                           const LaunchContext& context) {
     const auto& paths = config.paths;
     if (settings::is_launcher_exe(paths.keln_exe))
         return common::fail(

@@ -19,7 +19,7 @@ namespace process {
 
 namespace {
 
-using clock = std::chrono::steady_clock;
+using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr auto batch_wait = 60ms;
@@ -76,7 +76,7 @@ public:
 
     // Waits up to `wait` for a line, then takes up to `most` lines that are queued. Sets `disconnected`
     // when the wait or the take found the channel disconnected.
-    void take_batch(std::vector<LogLine>& out, std::size_t most, clock::duration wait, bool& disconnected) {
+    void take_batch(std::vector<LogLine>& out, std::size_t most, Clock::duration wait, bool& disconnected) {
         std::unique_lock<std::mutex> l(mutex_);
         ready_.wait_for(l, wait, [&] { return !queue_.empty() || senders_ == 0; });
         const bool was_full = queued_bytes_ >= max_queued_bytes;
@@ -188,8 +188,10 @@ common::Result<RunOutcome> spawn_and_monitor(RunContext& context, const LaunchCo
     }
 
     auto channel = std::make_shared<LineChannel>(2);
-    start_detached([pipe = std::move(out), channel]() mutable { read_output_lines(std::move(pipe), "stdout", channel); });
-    start_detached([pipe = std::move(err), channel]() mutable { read_output_lines(std::move(pipe), "stderr", channel); });
+    start_detached(
+        [pipe = std::move(out), channel]() mutable { read_output_lines(std::move(pipe), "stdout", channel); });
+    start_detached(
+        [pipe = std::move(err), channel]() mutable { read_output_lines(std::move(pipe), "stderr", channel); });
     // Whatever ends the watch, the readers' next send fails and they close their pipes.
     struct ReceiverGone {
         LineChannel& channel;
@@ -199,8 +201,8 @@ common::Result<RunOutcome> spawn_and_monitor(RunContext& context, const LaunchCo
     RunOutcome outcome;
     bool exited = false;
     bool disconnected = false;
-    std::optional<clock::time_point> exit_time;
-    clock::time_point last_output;
+    std::optional<Clock::time_point> exit_time;
+    Clock::time_point last_output;
     std::vector<LogLine> batch;
     batch.reserve(batch_lines);
     for (;;) {
@@ -222,11 +224,11 @@ common::Result<RunOutcome> spawn_and_monitor(RunContext& context, const LaunchCo
             if (ended->has_value()) {
                 exited = true;
                 outcome.exit_code = (*ended)->code;
-                exit_time = clock::now();
+                exit_time = Clock::now();
             }
         }
         if (exit_time) {
-            const auto now = clock::now();
+            const auto now = Clock::now();
             if (!batch.empty()) last_output = now;
             if (now - std::max(*exit_time, last_output) > drain_time || now - *exit_time > drain_limit) break;
         }
@@ -242,10 +244,11 @@ void warn_foreign_shaders(RunContext& context) {
     auto scan = context.services.scan_foreign_shaders(context.config, context.runtime_folder);
     if (!scan || scan->count == 0) return;
     log_launcher_line(
-        context, fmt::format("Warning: found {} foreign file(s) in shader-replace{} \u2014 foreign shader packs can "
-                             "cause missing pipelines or a black 3D world. Open PC Setup -> Remove foreign shaders to "
-                             "clean it.",
-                             scan->count, scan->pack_version_found ? " (Victory / ReVictory shader pack detected)" : ""));
+        context,
+        fmt::format("Warning: found {} foreign file(s) in shader-replace{} \u2014 foreign shader packs can "
+                    "cause missing pipelines or a black 3D world. Open PC Setup -> Remove foreign shaders to "
+                    "clean it.",
+                    scan->count, scan->pack_version_found ? " (Victory / ReVictory shader pack detected)" : ""));
 }
 
 bool apply_profile_elevated(RunContext& context) {
@@ -271,11 +274,10 @@ void nvidia_driver_profile(RunContext& context) {
     if (!exit || exit->code != 2) return;
     set_status_message(context, "Applying NVIDIA driver shader profile (UAC prompt)\u2026");
     log_launcher_line(context, "NVIDIA driver shader heap profile needs one-time administrator approval.");
-    if (apply_profile_elevated(context))
-        log_launcher_line(context, "NVIDIA driver shader heap profile applied.");
+    if (apply_profile_elevated(context)) log_launcher_line(context, "NVIDIA driver shader heap profile applied.");
     else
-        log_launcher_line(context,
-                          "Skipped NVIDIA driver shader heap profile (elevation canceled or failed); continuing launch.");
+        log_launcher_line(
+            context, "Skipped NVIDIA driver shader heap profile (elevation canceled or failed); continuing launch.");
 }
 
 bool stop_was_requested(RunContext& context) { return hold_run_slot(*context.run_slot)->stop_requested; }
@@ -305,9 +307,10 @@ common::Result<RunOutcome> run_by_kind(RunContext& context) {
             context.status.done.reset();
             context.status.total.reset();
             set_status_message(context, "Translating shaders in compatibility mode");
-            log_launcher_line(context,
-                              "This KELN build uses translate --pipelines. Compatibility mode reports shader and pipeline "
-                              "results, and may leave the gameplay cache unchanged.");
+            log_launcher_line(
+                context,
+                "This KELN build uses translate --pipelines. Compatibility mode reports shader and pipeline "
+                "results, and may leave the gameplay cache unchanged.");
             auto fallback = fresh_command(context, {"translate", game_dir, "--pipelines"});
             if (!fallback) return std::unexpected(std::move(fallback.error()));
             auto second = spawn_and_monitor(context, *fallback);
@@ -359,7 +362,9 @@ void log_lines(RunContext& context, const std::vector<LogLine>& lines) {
     if (context.emit) context.emit("process-log", log_lines_to_json(lines));
 }
 
-void log_launcher_line(RunContext& context, const std::string& text) { log_lines(context, {LogLine{"launcher", text}}); }
+void log_launcher_line(RunContext& context, const std::string& text) {
+    log_lines(context, {LogLine{"launcher", text}});
+}
 
 void set_status_message(RunContext& context, const std::string& text) {
     context.status.message = text;

@@ -23,8 +23,8 @@ common::Result<> start_run(const std::shared_ptr<RunSlotLock>& run_slot, EventSi
 }
 
 common::Result<> start_run(const std::shared_ptr<RunSlotLock>& run_slot, EventSink emit, const std::string& data_dir,
-                           settings::Config config, Kind kind, settings::SettingsChanges changes,
-                           RunServices services, LaunchContext launch) {
+                           settings::Config config, Kind kind, settings::SettingsChanges changes, RunServices services,
+                           LaunchContext launch) {
     auto slot = hold_run_slot(*run_slot);
     if (slot->active_kind) return common::fail("An operation is already running");
     if (auto r = settings::validate_config(config); !r) return r;
@@ -54,8 +54,9 @@ common::Result<> start_run(const std::shared_ptr<RunSlotLock>& run_slot, EventSi
     status.message = fmt::format("Starting {}", kind_label(kind));
     if (emit) emit("process-status", process_status_to_json(status));
 
-    RunContext context{std::move(status), std::move(emit),  std::move(*log), std::move(config), std::move(*command),
-                       *runtime_folder,   run_slot,         kind,            std::move(services), std::move(launch)};
+    RunContext context{std::move(status),   std::move(emit),  std::move(*log), std::move(config),
+                       std::move(*command), *runtime_folder,  run_slot,        kind,
+                       std::move(services), std::move(launch)};
     try {
         std::thread(run_and_report, std::move(context)).detach();
     } catch (const std::system_error& e) {

@@ -19,11 +19,10 @@ namespace process {
 // starts the runner thread. A failure before the slot is marked leaves the slot as it was and sends no
 // event. Called with `install_lock` and `file_lock` held.
 common::Result<> start_run(const std::shared_ptr<RunSlotLock>& run_slot, EventSink emit, const std::string& data_dir,
-                           settings::Config config, Kind kind, settings::SettingsChanges changes,
-                           RunServices services);
+                           settings::Config config, Kind kind, settings::SettingsChanges changes, RunServices services);
 // The same with a given launch context (tests).
 common::Result<> start_run(const std::shared_ptr<RunSlotLock>& run_slot, EventSink emit, const std::string& data_dir,
-                           settings::Config config, Kind kind, settings::SettingsChanges changes,
-                           RunServices services, LaunchContext launch);
+                           settings::Config config, Kind kind, settings::SettingsChanges changes, RunServices services,
+                           LaunchContext launch);
 
 }  // namespace process

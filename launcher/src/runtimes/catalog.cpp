@@ -55,10 +55,10 @@ std::vector<RuntimePackage> table() {
                  "DLSS Ray Reconstruction denoiser (nvngx_dlssd.dll) for GeForce RTX.", "dlss",
                  direct({"nvngx_dlssd.dll"}), DirectSource{dlss_rel}});
     {
-        auto f = same({"dlssg_sm86/backend/sm86_backend.dll", "dlssg_sm86/kernels/fg_kernels.dll",
-                       "dlssg_sm86/runtime/nvngx_dlssg.dll", "dlssg_sm86/sr/nvngx_dlss.dll",
-                       "dlssg_sm86/sr/sr_kernels.dll", "dlssg_sm86/rr/nvngx_dlssd.dll", "dlssg_sm86/rr/rr_kernels.dll",
-                       "THIRD_PARTY_NOTICES.txt"});
+        auto f =
+            same({"dlssg_sm86/backend/sm86_backend.dll", "dlssg_sm86/kernels/fg_kernels.dll",
+                  "dlssg_sm86/runtime/nvngx_dlssg.dll", "dlssg_sm86/sr/nvngx_dlss.dll", "dlssg_sm86/sr/sr_kernels.dll",
+                  "dlssg_sm86/rr/nvngx_dlssd.dll", "dlssg_sm86/rr/rr_kernels.dll", "THIRD_PARTY_NOTICES.txt"});
         f.insert(f.begin(), RuntimeFile{"dlssg_sm86.dll", "version.dll", ""});
         t.push_back({"dlss-int8", "DLSS INT8 Accelerator 0.4.3-bugfix2",
                      "Hardware INT8 Tensor Core acceleration for DLSS SR & Ray Reconstruction on GeForce RTX 20/30 "
@@ -82,17 +82,16 @@ std::vector<RuntimePackage> table() {
                         {"libxell.dll", "bin/libxell.dll"},
                         {"LICENSE.txt", "LICENSE.txt"}}),
                  ArchiveSource{github + "/intel/xess/releases/download/v3.0.2/XeSS_SDK_3.0.2.zip", ""}});
-    t.push_back({"streamline", "NVIDIA Streamline 2.14.16",
-                 "Native DLSS frame generation and Reflex (RTX 40/50 native; RTX 20/30 with MFG-Unlocker).",
-                 "streamline",
-                 files({{"sl.interposer.dll", "bin/x64/sl.interposer.dll"},
-                        {"sl.common.dll", "bin/x64/sl.common.dll"},
-                        {"sl.dlss_g.dll", "bin/x64/sl.dlss_g.dll"},
-                        {"sl.reflex.dll", "bin/x64/sl.reflex.dll"},
-                        {"sl.pcl.dll", "bin/x64/sl.pcl.dll"},
-                        {"nvngx_dlssg.dll", "bin/x64/nvngx_dlssg.dll"}}),
-                 ArchiveSource{
-                     github + "/NVIDIA-RTX/Streamline/releases/download/v2.14.16/streamline-sdk-v2.14.16.zip", ""}});
+    t.push_back(
+        {"streamline", "NVIDIA Streamline 2.14.16",
+         "Native DLSS frame generation and Reflex (RTX 40/50 native; RTX 20/30 with MFG-Unlocker).", "streamline",
+         files({{"sl.interposer.dll", "bin/x64/sl.interposer.dll"},
+                {"sl.common.dll", "bin/x64/sl.common.dll"},
+                {"sl.dlss_g.dll", "bin/x64/sl.dlss_g.dll"},
+                {"sl.reflex.dll", "bin/x64/sl.reflex.dll"},
+                {"sl.pcl.dll", "bin/x64/sl.pcl.dll"},
+                {"nvngx_dlssg.dll", "bin/x64/nvngx_dlssg.dll"}}),
+         ArchiveSource{github + "/NVIDIA-RTX/Streamline/releases/download/v2.14.16/streamline-sdk-v2.14.16.zip", ""}});
     t.push_back({"mfg", "Universal MFG-Unlocker 1.7.3",
                  "Unlocks native Streamline DLSS Frame Generation (2\u00d7\u20134\u00d7) on GeForce RTX 20/30/40 "
                  "series (vantry/MFG-Unlocker).",
@@ -117,7 +116,8 @@ common::Result<Catalog> catalog_with_digests(std::string_view text) {
     std::map<std::string, std::string*> slots;
     for (auto& p : catalog.packages) {
         for (auto& f : p.files) slots[p.id + " " + f.name] = &f.sha256;
-        if (auto* a = std::get_if<ArchiveSource>(&p.source); a && a->sha256) slots[p.id + " " + std::string(kArchiveKey)] = &*a->sha256;
+        if (auto* a = std::get_if<ArchiveSource>(&p.source); a && a->sha256)
+            slots[p.id + " " + std::string(kArchiveKey)] = &*a->sha256;
     }
     std::map<std::string, bool> seen;
     int number = 0;

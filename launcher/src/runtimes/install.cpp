@@ -70,10 +70,10 @@ common::json::Value progress_json(const RuntimeProgress& p) {
     return v;
 }
 
-common::Result<platform::ScratchFile> download_to_temp(const ProgressSink& progress, const platform::http::Client& client,
-                                                       const std::string& id, const std::string& folder,
-                                                       const std::string& url, const std::string& label,
-                                                       const std::string& context) {
+common::Result<platform::ScratchFile> download_to_temp(const ProgressSink& progress,
+                                                       const platform::http::Client& client, const std::string& id,
+                                                       const std::string& folder, const std::string& url,
+                                                       const std::string& label, const std::string& context) {
     auto response = client.get(url);
     if (!response) return common::fail_with_context(std::move(response.error()), context);
     if (auto status = response->error_for_status(); !status)
@@ -128,8 +128,7 @@ common::Result<> install_runtime_package(const ProgressSink& progress, const pla
     common::Result<std::vector<StagedFile>> staged;
     if (const auto* direct = std::get_if<DirectSource>(&package.source))
         staged = stage_direct_files(progress, client, folder, package, *direct, missing, mismatched);
-    else
-        staged = stage_from_archive(progress, client, folder, package, std::get<ArchiveSource>(package.source));
+    else staged = stage_from_archive(progress, client, folder, package, std::get<ArchiveSource>(package.source));
     if (!staged) return std::unexpected(staged.error());
 
     progress(RuntimeProgress{package.id, "Installing verified files", 0, std::nullopt});

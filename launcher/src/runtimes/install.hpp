@@ -43,10 +43,10 @@ using ProgressSink = std::function<void(const RuntimeProgress&)>;
 // "{label} exceeds the download size limit" before any file exists, a running length over it before the
 // chunk that crossed it is written. Events: {label, 0} at the start, at most one per 100 ms while the body
 // streams, {label, bytes received} at the end.
-common::Result<platform::ScratchFile> download_to_temp(const ProgressSink& progress, const platform::http::Client& client,
-                                                       const std::string& id, const std::string& folder,
-                                                       const std::string& url, const std::string& label,
-                                                       const std::string& context);
+common::Result<platform::ScratchFile> download_to_temp(const ProgressSink& progress,
+                                                       const platform::http::Client& client, const std::string& id,
+                                                       const std::string& folder, const std::string& url,
+                                                       const std::string& label, const std::string& context);
 
 // Moves the staged files over their targets below `folder`, in list order. The first failure stops the
 // commit ("Installing {target}" for a failed move); files moved before it stay, the rest are deleted.

@@ -92,8 +92,7 @@ common::Result<> install_runtime_packages(const ProgressSink& progress, const Ru
         if (!package) return std::unexpected(package.error());
         auto status = runtime_package_status(runtime_folder, **package);
         if (status.status == RuntimeState::verified) return {};
-        return install_runtime_package(progress, *client, runtime_folder, **package, status.missing,
-                                       status.mismatched);
+        return install_runtime_package(progress, *client, runtime_folder, **package, status.missing, status.mismatched);
     }
 
     std::vector<std::string> failures;
@@ -154,8 +153,7 @@ common::Result<> import_runtime_files(const ProgressSink& progress, const Catalo
         }
         const auto* archive = std::get_if<ArchiveSource>(&package.source);
         if (!archive)
-            return common::fail(
-                fmt::format("SHA-256 mismatch: {} does not match a file for {}", name, package.title));
+            return common::fail(fmt::format("SHA-256 mismatch: {} does not match a file for {}", name, package.title));
         auto from_archive = stage_picked_archive(*picked, *digest, folder, package, *archive);
         if (!from_archive)
             return common::fail_with_context(

@@ -46,7 +46,8 @@ struct BackupPlan {
 Result<std::string> make_backup_folder(const std::string& launcher_data_dir, const std::string& stamp) {
     const std::string base = fmt::format("backup-before-dravik-import-{}", stamp);
     for (unsigned counter = 0;; ++counter) {
-        std::string folder = platform::join(launcher_data_dir, counter == 0 ? base : fmt::format("{}-{}", base, counter));
+        std::string folder =
+            platform::join(launcher_data_dir, counter == 0 ? base : fmt::format("{}-{}", base, counter));
         if (platform::exists(folder)) continue;
         auto made = platform::create_folders(launcher_data_dir);
         if (made) {
@@ -144,18 +145,20 @@ Result<ImportReport> import_from_dravik(const std::string& launcher_data_dir, se
                                         std::chrono::system_clock::time_point now) {
     if (!options.saves && !options.settings && !options.bindings && !options.launcher_options)
         return common::fail("Select at least one item to import from DRAVIK");
-    if (!platform::is_folder(source_dir)) return common::fail(fmt::format("DRAVIK folder does not exist: {}", source_dir));
+    if (!platform::is_folder(source_dir))
+        return common::fail(fmt::format("DRAVIK folder does not exist: {}", source_dir));
 
-    const std::string target_data = !config.paths.data_dir.empty() ? config.paths.data_dir
-                                                                    : platform::join(launcher_data_dir, "data");
+    const std::string target_data =
+        !config.paths.data_dir.empty() ? config.paths.data_dir : platform::join(launcher_data_dir, "data");
     const DravikProfile profile = resolve_dravik_profile(source_dir);
     if (same_path(profile.profile_folder, launcher_data_dir) || same_path(profile.profile_data_folder, target_data))
         return common::fail("The selected folder is already SORVANE's own profile folder");
 
     const std::vector<std::string> profile_slots = list_profile_slots(profile.profile_data_folder);
     const std::optional<std::string> profile_bindings =
-        options.bindings ? find_dravik_bindings(profile.profile_folder, profile.profile_data_folder, profile.profile_config)
-                         : std::nullopt;
+        options.bindings
+            ? find_dravik_bindings(profile.profile_folder, profile.profile_data_folder, profile.profile_config)
+            : std::nullopt;
     const std::string own_bindings = platform::join(launcher_data_dir, kBindingsFile);
 
     BackupPlan plan;

@@ -51,8 +51,7 @@ std::vector<std::string> list_profile_slots(const std::string& data_folder) {
         for (const auto& e : *entries)
             if (e.type == platform::FileType::folder && !is_backup_name(e.name)) slots.push_back(e.name);
     }
-    if (slots.empty() && platform::is_folder(platform::join(data_folder, kGameFolder)))
-        slots.emplace_back(kGameFolder);
+    if (slots.empty() && platform::is_folder(platform::join(data_folder, kGameFolder))) slots.emplace_back(kGameFolder);
     std::sort(slots.begin(), slots.end());
     return slots;
 }
@@ -135,8 +134,8 @@ ProfileInspection inspect_dravik_profile(const ProfileLocation& location, const 
 
     const DravikProfile profile = resolve_dravik_profile(location.folder);
     out.data_dir = profile.profile_data_folder;
-    out.same_as_current = same_path(profile.profile_folder, launcher_data_dir) ||
-                          same_path(profile.profile_data_folder, data_dir);
+    out.same_as_current =
+        same_path(profile.profile_folder, launcher_data_dir) || same_path(profile.profile_data_folder, data_dir);
 
     SaveCounts totals;
     for (const auto& slot : list_profile_slots(profile.profile_data_folder)) {
@@ -150,7 +149,8 @@ ProfileInspection inspect_dravik_profile(const ProfileLocation& location, const 
     out.save_slots = totals.save_entries;
     out.save_files = totals.file_count;
     out.save_bytes = totals.total_bytes;
-    out.bindings_path = find_dravik_bindings(profile.profile_folder, profile.profile_data_folder, profile.profile_config);
+    out.bindings_path =
+        find_dravik_bindings(profile.profile_folder, profile.profile_data_folder, profile.profile_config);
 
     if (profile.profile_config) {
         out.has_launcher_config = true;

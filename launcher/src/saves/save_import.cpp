@@ -51,9 +51,10 @@ Result<std::string> import_saves(const std::string& source, const std::string& d
     auto overlapping = overlap(from, target);
     if (!overlapping) return std::unexpected(std::move(overlapping.error()));
     if (*overlapping)
-        return common::fail(fmt::format("The saves of {} cannot be imported into {}: the two saves folders are the "
-                                        "same, or one lies inside the other",
-                                        source, data_dir));
+        return common::fail(
+            fmt::format("The saves of {} cannot be imported into {}: the two saves folders are the "
+                        "same, or one lies inside the other",
+                        source, data_dir));
 
     if (auto made = platform::create_folders(game_dir); !made) return std::unexpected(std::move(made.error()));
 

@@ -20,7 +20,6 @@ std::string saves_backup_name(std::int64_t now_unix, unsigned counter);
 // the system's own text when <data_dir>/7952987A cannot be made; "Examining {target}: ..." when the target
 // cannot be looked at; "Copying the saves: ..."; "Backing up {target}: ..."; "Moving the copied saves into
 // {target}: ...".
-common::Result<std::string> import_saves(const std::string& source, const std::string& data_dir,
-                                         std::int64_t now_unix);
+common::Result<std::string> import_saves(const std::string& source, const std::string& data_dir, std::int64_t now_unix);
 
 }  // namespace saves

@@ -152,10 +152,12 @@ Result<json::Value> launch_options_to_value(const LaunchOptions& o) {
 
 Result<json::Value> config_to_value(const Config& c) {
     json::Value paths = json::Value::object();
+    // clang-format off
     const std::pair<const char*, const std::string*> path_fields[] = {
         {"gameDir", &c.paths.game_dir},   {"kelnExe", &c.paths.keln_exe},   {"dataDir", &c.paths.data_dir},
         {"cacheDir", &c.paths.cache_dir}, {"bindings", &c.paths.bindings}, {"shaderReplace", &c.paths.shader_replace},
     };
+    // clang-format on
     for (const auto& [key, path] : path_fields) {
         auto value = path_value(*path);
         if (!value) return std::unexpected(value.error());

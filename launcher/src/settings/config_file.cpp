@@ -27,10 +27,12 @@ constexpr std::string_view workers_moved_line =
     "game's async compute off (1 + 2n > 12 context slots); Auto still runs 8 when async_compute_enabled is off "
     "in settings.ini\n";
 
+// clang-format off
 constexpr std::array<std::string_view, 14> color_tokens = {
     "bg", "bg-elevated", "surface", "surface-hover", "border", "border-strong", "fg",
     "fg-muted", "fg-subtle", "accent", "accent-fg", "ok", "warn", "danger",
 };
+// clang-format on
 constexpr std::array<std::string_view, 6> theme_presets = {"zinc", "ember", "paper", "chalk", "sunset", "obsidian"};
 constexpr std::array<std::string_view, 7> dlss_int8_modes = {
     "off", "m-int8", "m-perf", "l-int8", "l-perf", "auto-precision", "auto-performance",
@@ -86,9 +88,7 @@ bool is_hex_color(std::string_view value) {
     return true;
 }
 
-bool budget_ok(const std::optional<std::uint64_t>& value) {
-    return !value || (*value >= 1 && *value <= max_budget_mb);
-}
+bool budget_ok(const std::optional<std::uint64_t>& value) { return !value || (*value >= 1 && *value <= max_budget_mb); }
 
 }  // namespace
 
@@ -231,9 +231,11 @@ Result<> validate_config(const Config& config) {
     if (o.rain_barriers && *o.rain_barriers != "off") return common::fail("Choose a supported rain barrier mode");
     std::uint8_t w = o.subrender_workers;
     if (w != 0 && (w < 5 || w > 8)) return common::fail("Choose Auto or 5 to 8 subrender workers");
+    // clang-format off
     const std::pair<const std::optional<std::uint64_t>*, const char*> budgets[] = {
         {&o.stream_budget, "Stream budget"}, {&o.card_budget, "Card budget"}, {&o.kept_mips_mb, "Kept mips budget"},
     };
+    // clang-format on
     for (const auto& [value, label] : budgets) {
         if (!budget_ok(*value)) return common::fail(fmt::format("{} must be a positive number of MB", label));
     }

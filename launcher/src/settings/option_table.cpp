@@ -6,6 +6,8 @@
 namespace settings {
 namespace {
 
+// The tables are laid out by hand, a row per line.
+// clang-format off
 // Choice lists. A numeric choice's name is the decimal writing of its own number.
 namespace choice {
 
@@ -638,6 +640,7 @@ constexpr OptionSpec rows[] = {
 
 static_assert(std::size(rows) == 115);
 
+// clang-format on
 }  // namespace
 
 std::span<const OptionSpec> option_table() { return rows; }
@@ -689,10 +692,8 @@ common::json::Value list_option_definitions() {
         auto names = common::json::Value::array();
         for (const auto& c : row.choices) names.push_back(c.name);
         def["choices"] = std::move(names);
-        if (auto detail = default_detail(row.kind))
-            def["defaultDetail"] = *detail;
-        else
-            def["defaultDetail"] = nullptr;
+        if (auto detail = default_detail(row.kind)) def["defaultDetail"] = *detail;
+        else def["defaultDetail"] = nullptr;
         def["advanced"] = row.advanced;
         def["launchOnly"] = row.kind == resolution;
         list.push_back(std::move(def));

@@ -22,7 +22,7 @@ common::Result<> complaint(std::string message) { return common::fail(std::move(
 // The system would take a NUL as the end of the path, which would then name another file.
 constexpr std::string_view nul_complaint = "Choose a path without a NUL character";
 bool holds_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
-constexpr std::array<std::string_view, 7> path_keys = {"gameDir", "kelnExe", "dataDir", "cacheDir",
+constexpr std::array<std::string_view, 7> path_keys = {"gameDir",  "kelnExe",     "dataDir",      "cacheDir",
                                                        "bindings", "mfgUnlocker", "shaderReplace"};
 
 bool has_extension(const std::string& path, std::string_view wanted) {
@@ -74,7 +74,8 @@ common::Result<std::string> check_data_dir(const std::string& folder) {
 }
 
 common::Result<> check_path_field(std::string_view key, const std::string& path) {
-    if (holds_nul(path) && std::ranges::find(path_keys, key) != path_keys.end()) return complaint(std::string(nul_complaint));
+    if (holds_nul(path) && std::ranges::find(path_keys, key) != path_keys.end())
+        return complaint(std::string(nul_complaint));
     if (key == "gameDir") {
         if (!platform::is_absolute(path)) return complaint("Choose an absolute path");
         if (!platform::is_file(platform::join(path, game_exe)))

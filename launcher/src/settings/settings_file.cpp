@@ -149,8 +149,7 @@ std::optional<SettingsLine> parse_settings_line(std::string_view line) {
     return SettingsLine{key, value};
 }
 
-std::optional<std::string_view> normalize_option_value(std::span<const OptionChoice> choices,
-                                                       std::string_view value) {
+std::optional<std::string_view> normalize_option_value(std::span<const OptionChoice> choices, std::string_view value) {
     if (common::iequals_ascii(value, default_value)) return default_value;
     for (const auto& choice : choices)
         if (common::iequals_ascii(choice.name, value)) return choice.name;
@@ -189,10 +188,8 @@ SettingsValues parse_settings_ini(std::string_view text) {
         if (!row) continue;
         auto normal = normalize_option_value(row->choices, parsed->value);
         if (!normal) continue;
-        if (*normal == default_value)
-            values.erase(std::string(row->key));
-        else
-            values[std::string(row->key)] = std::string(*normal);
+        if (*normal == default_value) values.erase(std::string(row->key));
+        else values[std::string(row->key)] = std::string(*normal);
     }
     return values;
 }
@@ -235,10 +232,8 @@ common::Result<std::string> edit_settings_text(std::string_view old_text, const 
         if (!row) continue;
         auto normal = normalize_option_value(row->choices, parsed->value);
         if (!normal) continue;
-        if (*normal == default_value)
-            defaulted.insert(parsed->key);
-        else
-            defaulted.erase(parsed->key);
+        if (*normal == default_value) defaulted.insert(parsed->key);
+        else defaulted.erase(parsed->key);
     }
 
     // Second pass: each line gives zero or one output line.

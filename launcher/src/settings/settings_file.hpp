@@ -57,8 +57,7 @@ std::optional<SettingsLine> parse_settings_line(std::string_view line);
 
 // "default", the canonical name of the choice the value spells (ignoring ASCII case, or as a number within
 // 0.0001), or nothing.
-std::optional<std::string_view> normalize_option_value(std::span<const OptionChoice> choices,
-                                                       std::string_view value);
+std::optional<std::string_view> normalize_option_value(std::span<const OptionChoice> choices, std::string_view value);
 
 // What stays of a removed key line: its indentation and trailing comment, or nothing.
 std::optional<std::string> comment_remainder(std::string_view line);

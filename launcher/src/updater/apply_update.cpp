@@ -45,7 +45,8 @@ Result<Extracted> extract(const platform::File& file) {
         auto path = sanitize_update_path(entry.name);
         if (!path) continue;
         std::string shown = update_path_text(*path);
-        if (entry.size > largest_update_member) return common::fail(fmt::format("Archive member {} exceeds size limit", shown));
+        if (entry.size > largest_update_member)
+            return common::fail(fmt::format("Archive member {} exceeds size limit", shown));
 
         std::string bytes;
         bytes.reserve(entry.size);
@@ -69,7 +70,8 @@ Result<Extracted> extract(const platform::File& file) {
 }
 
 // The files directly in the install folder's shader folder that no member replaces.
-std::vector<UpdatePath> stale_shader_files(const std::string& install_folder, const std::vector<UpdateMember>& members) {
+std::vector<UpdatePath> stale_shader_files(const std::string& install_folder,
+                                           const std::vector<UpdateMember>& members) {
     std::set<std::string> names;
     for (const auto& m : members) {
         if (m.path.size() < 2 || m.path[0] != shader_folder_name) continue;
@@ -126,7 +128,8 @@ Result<Journal> back_up(const std::string& install_folder, const std::vector<Upd
             auto linked = file_operation("write backup");
             if (!linked) return common::fail(std::move(linked.error()));
             if (info->type != platform::FileType::file || !platform::hard_link(target, backup))
-                if (auto r = write_new_file(backup, *old, "write backup"); !r) return common::fail(std::move(r.error()));
+                if (auto r = write_new_file(backup, *old, "write backup"); !r)
+                    return common::fail(std::move(r.error()));
             journal.files.push_back({std::move(text), sha256_hex(*old)});
         } else {
             journal.files.push_back({std::move(text), std::nullopt});
@@ -197,7 +200,8 @@ Result<AppliedUpdate> apply_update_archive(platform::File archive, const std::st
     std::set<std::string> written_folders;
     for (const auto& m : members) {
         std::string target = update_target(install_folder, m.path);
-        if (auto r = write_update_file(target, m.bytes, FolderFlush::by_caller); !r) return common::fail(std::move(r.error()));
+        if (auto r = write_update_file(target, m.bytes, FolderFlush::by_caller); !r)
+            return common::fail(std::move(r.error()));
         written_folders.insert(*platform::parent(target));
     }
     for (const auto& folder : written_folders)
@@ -208,7 +212,8 @@ Result<AppliedUpdate> apply_update_archive(platform::File archive, const std::st
         if (!removed) return common::fail(std::move(removed.error()));
     }
     if (!stale.empty())
-        if (auto r = platform::flush_folder(platform::join(install_folder, shader_folder_name)); !r) return common::fail(std::move(r.error()));
+        if (auto r = platform::flush_folder(platform::join(install_folder, shader_folder_name)); !r)
+            return common::fail(std::move(r.error()));
 
     if (auto r = write_new_file(platform::join(rollback, complete_marker_name), "", "write marker"); !r)
         return common::fail(std::move(r.error()));

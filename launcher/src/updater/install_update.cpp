@@ -160,7 +160,8 @@ Result<UpdateInfo> download_and_install_update(const UpdateContext& ctx, const s
 
     auto info = check_for_update(ctx.network);
     if (!info) return common::fail(std::move(info.error()));
-    if (!info->update_available) return common::fail(fmt::format("SORVANE v{} is already up to date", info->current_version));
+    if (!info->update_available)
+        return common::fail(fmt::format("SORVANE v{} is already up to date", info->current_version));
 
     auto exe = ctx.program.executable_path();
     if (!exe) return common::fail_with_context(std::move(exe.error()), "Locating current launcher executable");
@@ -188,7 +189,8 @@ Result<UpdateInfo> download_and_install_update(const UpdateContext& ctx, const s
         if (!text) return common::fail_with_context(std::move(text.error()), "Reading SHA256SUMS.txt");
         auto digest = find_archive_digest(*text);
         if (!digest)
-            return common::fail(fmt::format("SHA256SUMS.txt did not contain a SHA-256 entry for {}", archive_asset_name));
+            return common::fail(
+                fmt::format("SHA256SUMS.txt did not contain a SHA-256 entry for {}", archive_asset_name));
         expected = std::move(*digest);
     }
 
@@ -219,7 +221,8 @@ Result<UpdateInfo> download_and_install_update(const UpdateContext& ctx, const s
             if (received > archive_size_limit) return common::fail("Update archive exceeded size limit");
             std::string_view piece(buffer.data(), *n);
             hash.update(piece);
-            if (auto w = scratch->write_all(piece); !w) return common::fail_with_context(std::move(w.error()), "Writing update archive");
+            if (auto w = scratch->write_all(piece); !w)
+                return common::fail_with_context(std::move(w.error()), "Writing update archive");
             auto now = std::chrono::steady_clock::now();
             if (now - last >= std::chrono::milliseconds(100)) {
                 emit("downloading", fmt::format("Downloading SORVANE v{}…", version), received, total);
@@ -231,7 +234,8 @@ Result<UpdateInfo> download_and_install_update(const UpdateContext& ctx, const s
     emit("verifying", "Verifying SHA-256 checksum…", received, total);
     std::string actual = hash.hex_digest();
     if (actual.size() != expected.size() || !common::iequals_ascii(actual, expected))
-        return common::fail(fmt::format("SHA-256 mismatch for {}: expected {}, got {}", archive_asset_name, expected, actual));
+        return common::fail(
+            fmt::format("SHA-256 mismatch for {}: expected {}, got {}", archive_asset_name, expected, actual));
     response = common::fail("released");  // the connection is released once the archive is verified
 
     emit("installing", fmt::format("Installing SORVANE v{}…", version), 0, std::nullopt);
@@ -251,7 +255,8 @@ Result<UpdateInfo> download_and_install_update(const UpdateContext& ctx, const s
 
     emit("restarting", fmt::format("Updated to v{} — restarting SORVANE…", version), 0, std::nullopt);
     if (auto started = ctx.program.start(installed->relaunch_target); !started)
-        return common::fail_with_context(std::move(started.error()), fmt::format("Relaunching {}", installed->relaunch_target));
+        return common::fail_with_context(std::move(started.error()),
+                                         fmt::format("Relaunching {}", installed->relaunch_target));
     ctx.program.request_exit(0);
     return *info;
 }

@@ -54,8 +54,9 @@ struct InstalledUpdate {
     AppliedUpdate applied;
     std::string relaunch_target;
 };
-common::Result<InstalledUpdate> install_verified_archive(const RunningProgram& program, const std::string& running_launcher,
-                                                         platform::File archive, const std::string& install_folder);
+common::Result<InstalledUpdate> install_verified_archive(const RunningProgram& program,
+                                                         const std::string& running_launcher, platform::File archive,
+                                                         const std::string& install_folder);
 
 // The command's job: install_lock tried (held or broken: "Another installation or update is already in
 // progress"), a run refused ("Stop SORVANE before installing an update"), then the update.

@@ -39,7 +39,8 @@ Result<> restore_entry(const std::string& install_folder, const std::string& rol
                        std::size_t position) {
     if (!common::is_valid_utf8(entry.path)) return common::fail("Invalid update path");
     auto checked = sanitize_update_path(entry.path);
-    if (!checked || *checked != stored_path_components(entry.path) || *checked == UpdatePath{std::string(launcher_exe_name)})
+    if (!checked || *checked != stored_path_components(entry.path) ||
+        *checked == UpdatePath{std::string(launcher_exe_name)})
         return common::fail("Unexpected rollback destination");
     std::string target = platform::join(install_folder, entry.path);
     if (platform::separator() != '\\') target = update_target(install_folder, *checked);
@@ -114,9 +115,11 @@ std::vector<std::string> leftover_update_folders(const std::string& install_fold
 
 Result<platform::ExclusiveFileLock> lock_install_folder(const std::string& install_folder) {
     bool held_elsewhere = false;
-    auto lock = platform::ExclusiveFileLock::try_acquire(platform::join(install_folder, install_lock_name), held_elsewhere);
+    auto lock =
+        platform::ExclusiveFileLock::try_acquire(platform::join(install_folder, install_lock_name), held_elsewhere);
     if (!lock) {
-        if (held_elsewhere) return common::fail_with_context(std::move(lock.error()), "Another SORVANE installation is running");
+        if (held_elsewhere)
+            return common::fail_with_context(std::move(lock.error()), "Another SORVANE installation is running");
         return common::fail(std::move(lock.error()));
     }
     return lock;

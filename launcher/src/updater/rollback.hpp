@@ -19,7 +19,8 @@ common::Result<platform::ExclusiveFileLock> lock_install_folder(const std::strin
 // Without a rollback folder: nothing. Commits when `running_launcher` is given, `complete` is a file and
 // the running launcher's digest equals the journal's; otherwise restores every journal entry. Then the
 // folder is retired. The caller holds the install lock file.
-common::Result<> roll_back_update(const std::string& install_folder, const std::optional<std::string>& running_launcher);
+common::Result<> roll_back_update(const std::string& install_folder,
+                                  const std::optional<std::string>& running_launcher);
 
 // At start-up: the rollback folder beside the running executable, when there is one, is committed or
 // rolled back under the install lock file. Leftover temporary folders of an update that ended in the

@@ -17,8 +17,8 @@ using common::Result;
 
 namespace {
 
-constexpr std::array<std::string_view, 5> allowed_files = {"LICENSE", "README.md", runtime_exe_name,
-                                                          "CHANGELOG.md", launcher_exe_name};
+constexpr std::array<std::string_view, 5> allowed_files = {"LICENSE", "README.md", runtime_exe_name, "CHANGELOG.md",
+                                                           launcher_exe_name};
 constexpr std::array<std::string_view, 4> allowed_folders = {"docs", "scripts", "licenses", shader_folder_name};
 
 FileOperationHook& hook() {
@@ -124,20 +124,24 @@ Result<> write_update_file(const std::string& target, std::string_view bytes, Fo
         auto made = file_operation("create folders");
         // The folders that are made now, each flushed into the folder above it.
         std::vector<std::string> missing;
-        for (std::optional<std::string> p = *parent; p && !p->empty() && !platform::exists(*p); p = platform::parent(*p))
+        for (std::optional<std::string> p = *parent; p && !p->empty() && !platform::exists(*p);
+             p = platform::parent(*p))
             missing.push_back(*p);
         if (made) made = platform::create_folders(*parent);
         for (const auto& m : missing) {
             std::string above = platform::parent(m).value_or(".");
             if (made) made = platform::flush_folder(above.empty() ? "." : above);
         }
-        if (!made) return common::fail_with_context(std::move(made.error()), fmt::format("Creating folder {}", *parent));
+        if (!made)
+            return common::fail_with_context(std::move(made.error()), fmt::format("Creating folder {}", *parent));
     }
 
     auto created = file_operation("create temp file");
-    if (!created) return common::fail_with_context(std::move(created.error()), fmt::format("Creating temp file in {}", *parent));
+    if (!created)
+        return common::fail_with_context(std::move(created.error()), fmt::format("Creating temp file in {}", *parent));
     auto temp = platform::ScratchFile::create(*parent, ".tmp");
-    if (!temp) return common::fail_with_context(std::move(temp.error()), fmt::format("Creating temp file in {}", *parent));
+    if (!temp)
+        return common::fail_with_context(std::move(temp.error()), fmt::format("Creating temp file in {}", *parent));
 
     auto written = file_operation("write temp file");
     if (written) written = temp->write_all(bytes);

@@ -80,7 +80,8 @@ std::vector<std::string> lines_of(const std::string& text) {
 Bindings empty_file_bindings() {
     Bindings b = default_bindings();
     b.sprint_mode = "click";
-    for (const auto& action : action_table()) b.keys[std::string(action.name)] = action.fill_in ? default_keys(action) : std::vector<std::string>{};
+    for (const auto& action : action_table())
+        b.keys[std::string(action.name)] = action.fill_in ? default_keys(action) : std::vector<std::string>{};
     return b;
 }
 
@@ -238,6 +239,7 @@ TEST(BindingsWrite, RefusalsInCheckOrderWriteNothing) {
         void (*change)(Bindings&);
         const char* text;
     };
+    // clang-format off
     const Case cases[] = {
         {"low sensitivity", [](Bindings& b) { b.sensitivity = 0.004f; }, "Stick sensitivity must be between 0.005 and 5.0"},
         {"high sensitivity", [](Bindings& b) { b.sensitivity = 10.0f; }, "Stick sensitivity must be between 0.005 and 5.0"},
@@ -256,6 +258,7 @@ TEST(BindingsWrite, RefusalsInCheckOrderWriteNothing) {
         {"order", [](Bindings& b) { b.keys["Jump"] = {}; b.prompts = "x"; b.sensitivity = 0; },
          "Stick sensitivity must be between 0.005 and 5.0"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         TempDir dir;
         auto path = dir.write("bindings.ini", "old\n");
@@ -394,6 +397,7 @@ TEST(BindingsRead, RefusalsNameTheLine) {
         const char* text;
         const char* error;
     };
+    // clang-format off
     const Case cases[] = {
         {"MoveUp W\n", "bindings.ini line 1: expected Key = Value"},
         {"# one\n\n# three\n\n\n\nFoo = 1\n", "bindings.ini line 7: unknown binding 'Foo'"},
@@ -423,6 +427,7 @@ TEST(BindingsRead, RefusalsNameTheLine) {
         {"Jump = Space\n", "bindings.ini line 1: unknown binding 'Jump'"},
         {" = 1\n", "bindings.ini line 1: unknown binding ''"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         TempDir dir;
         auto path = dir.write("bindings.ini", c.text);

@@ -83,8 +83,9 @@ TEST(BindingsJson, DecodingFillsMissingMembersFromDefaults) {
     no_keys.keys.clear();
     EXPECT_EQ(decode("{\"keys\": {}}"), no_keys);
 
-    Bindings b = decode("{\"sensitivity\": 1, \"invertY\": true, \"prompts\": \" KB \", "
-                        "\"keys\": {\"moveup\": [\"w\", \"none\"], \"Jump\": []}}");
+    Bindings b = decode(
+        "{\"sensitivity\": 1, \"invertY\": true, \"prompts\": \" KB \", "
+        "\"keys\": {\"moveup\": [\"w\", \"none\"], \"Jump\": []}}");
     EXPECT_EQ(b.sensitivity, 1.0f);
     EXPECT_TRUE(b.invert_y);
     EXPECT_EQ(b.prompts, " KB ");  // validated only by the writer

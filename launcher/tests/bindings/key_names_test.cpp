@@ -14,6 +14,7 @@ struct Accepted {
 };
 
 TEST(KeyNames, AcceptedFormsGiveTheirCanonicalName) {
+    // clang-format off
     const Accepted cases[] = {
         {"a", "A"},           {"F", "F"},           {"7", "7"},
         {"f1", "F1"},         {"F12", "F12"},       {"F+5", "F5"},
@@ -33,6 +34,7 @@ TEST(KeyNames, AcceptedFormsGiveTheirCanonicalName) {
         {"home", "Home"},     {"end", "End"},       {"up", "Up"},
         {"down", "Down"},     {"left", "Left"},     {"right", "Right"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         auto r = normalize_key_name(c.token);
         ASSERT_TRUE(r) << c.token << ": " << r.error().text();

@@ -14,11 +14,13 @@ TEST(SettingValues, BooleanWords) {
         const char* text;
         std::optional<bool> value;
     };
+    // clang-format off
     const Case cases[] = {
         {"1", true},      {"on", true},       {"Yes", true},  {" TRUE ", true},
         {"0", false},     {"no", false},      {"OFF", false}, {"false", false},
         {"y", std::nullopt}, {"", std::nullopt}, {"2", std::nullopt}, {"enabled", std::nullopt},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(parse_bool_value(c.text), c.value) << '"' << c.text << '"';
 }
 

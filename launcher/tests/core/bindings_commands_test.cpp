@@ -90,6 +90,7 @@ TEST(BindingsCommandsHost, Errors) {
         std::string cmd;
         Value args;
         std::string error;
+    // clang-format off
     } cases[] = {
         {"load_bindings", Value{{"gameDir", ""}},
          "invalid args `bindingsPath` for command `load_bindings`: command load_bindings missing required key "
@@ -107,6 +108,7 @@ TEST(BindingsCommandsHost, Errors) {
         {"save_bindings", with_bindings(Value{{"keys", {{"Jump", {"Space"}}}}}), "Unknown keybind action 'Jump'"},
         {"save_bindings", with_bindings(Value{{"keys", {{"MoveUp", {"Foo"}}}}}), "Unsupported key binding: Foo"},
     };
+    // clang-format on
     std::vector<std::pair<std::string, Value>> requests;
     for (const auto& c : cases) requests.emplace_back(c.cmd, c.args);
     auto run = host.run(requests);

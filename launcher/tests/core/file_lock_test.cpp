@@ -27,8 +27,7 @@ TEST(FileLock, ABrokenLockStillLetsItsCommandsRun) {
     try {
         auto held = state->file_lock->lock();
         throw std::runtime_error("holder crashed");
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     ASSERT_TRUE(state->file_lock->is_broken());
 
     NoJobsApp app;
@@ -37,9 +36,9 @@ TEST(FileLock, ABrokenLockStillLetsItsCommandsRun) {
     const bool known = launcher::dispatch_command(state, app, "reset_bindings",
                                                   launcher::JsonValue{{"bindingsPath", ""}, {"gameDir", ""}},
                                                   [&](common::Result<launcher::JsonValue> r) {
-                                                      ++replies;
-                                                      reply = std::move(r);
-                                                  });
+        ++replies;
+        reply = std::move(r);
+    });
     EXPECT_TRUE(known);
     EXPECT_EQ(replies, 1);
     ASSERT_TRUE(reply) << reply.error().text();
@@ -52,11 +51,13 @@ TEST(FileLock, ImportsWaitForTheLock) {
     auto state = std::make_shared<launcher::Launcher>();
     state->data_dir = dir.path();
     NoJobsApp app;
+    // clang-format off
     const std::pair<std::string, launcher::JsonValue> commands[] = {
         {"import_saves", {{"source", dir.at("none")}, {"dataDir", dir.at("data")}}},
         {"import_from_dravik",
          {{"config", launcher::JsonValue::object()}, {"sourceDir", dir.at("none")}, {"options", {true, true, true, true}}}},
     };
+    // clang-format on
     for (const auto& [command, args] : commands) {
         std::atomic<int> replies = 0;
         std::thread caller;

@@ -29,6 +29,7 @@ TEST(HardwareInfo, AdapterSelection) {
         std::optional<std::string> gpu;
         std::optional<std::uint64_t> vram;
     };
+    // clang-format off
     const Case cases[] = {
         {"no adapters", {}, std::nullopt, std::nullopt},
         {"only the software rasteriser", {adapter(block(u"Microsoft Basic Render Driver"), 0, true)}, std::nullopt,
@@ -45,6 +46,7 @@ TEST(HardwareInfo, AdapterSelection) {
          "AMD Radeon RX 7800 XT", 16ull << 30},
         {"no dedicated memory is zero, not none", {adapter(block(u"Integrated"), 0)}, "Integrated", 0},
     };
+    // clang-format on
     for (const auto& c : cases) {
         auto info = launcher::hardware_info_from(c.adapters, 8, windows);
         EXPECT_EQ(info.gpu, c.gpu) << c.name;

@@ -22,6 +22,7 @@ TEST(Dispatcher, ArgumentAndNameErrors) {
         std::string cmd;
         Value args;
         std::string error;
+    // clang-format off
     } cases[] = {
         {"Bootstrap", Value::object(), "Command Bootstrap not found"},
         {"no_such_command", Value::object(), "Command no_such_command not found"},
@@ -42,6 +43,7 @@ TEST(Dispatcher, ArgumentAndNameErrors) {
         {"open_link", {{"name", "BMC"}}, "Unknown link"},
         {"check_path", {{"key", "GameDir"}, {"path", "/x"}}, "Unknown path field"},
     };
+    // clang-format on
     std::vector<std::pair<std::string, Value>> requests;
     for (const auto& c : cases) requests.emplace_back(c.cmd, c.args);
     auto run = host.run(requests);
@@ -189,8 +191,8 @@ TEST(Settings, SaveWithBadFolderWritesNothingAndSaveThenLoadAgree) {
 TEST(Open, LogsFolderIsCreatedAndOpenedAndLinksGoToTheirAddresses) {
     HostSession host;
     std::string log = core_tests::install_fake_opener(host);
-    auto run = host.run({{"open_logs", Value::object()}, {"open_link", {{"name", "bmc"}}},
-                         {"open_link", {{"name", "kofi"}}}});
+    auto run =
+        host.run({{"open_logs", Value::object()}, {"open_link", {{"name", "bmc"}}}, {"open_link", {{"name", "kofi"}}}});
     for (int id = 1; id <= 3; ++id) EXPECT_TRUE(run.reply(id)["ok"].is_null()) << run.reply(id).dump();
     std::string logs = platform::join(host.data_dir(), "logs");
     EXPECT_TRUE(platform::is_folder(logs));

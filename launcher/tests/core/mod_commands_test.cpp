@@ -80,7 +80,8 @@ TEST(ModCommands, FreshInstallListsNothingAndCreatesNothing) {
     ModHost m;
     Value reply = m.call("list_mods");
     ASSERT_TRUE(reply.contains("ok")) << reply.dump();
-    EXPECT_EQ(reply["ok"].dump(), R"({"dir":")" + m.mods + R"(","allOff":false,"envOff":false,"gameFolder":null,"mods":[]})");
+    EXPECT_EQ(reply["ok"].dump(),
+              R"({"dir":")" + m.mods + R"(","allOff":false,"envOff":false,"gameFolder":null,"mods":[]})");
     EXPECT_FALSE(platform::exists(m.mods));
 }
 
@@ -108,9 +109,11 @@ TEST(ModCommands, MainRoadEveryReplyIsTheFreshList) {
     // The whole reply, keys in order, after disabling a.dll.
     EXPECT_EQ(run.reply(5)["ok"].dump(),
               R"({"dir":")" + m.mods + R"(","allOff":false,"envOff":false,"gameFolder":null,"mods":[)" +
-                  R"({"name":"c.dll","path":")" + m.mods + R"(/c.dll","kind":"dll","size":1,"enabled":true,"position":1},)" +
-                  R"({"name":"B.asi","path":")" + m.mods + R"(/B.asi","kind":"asi","size":2,"enabled":true,"position":2},)" +
-                  R"({"name":"a.dll","path":")" + m.mods + R"(/disabled/a.dll","kind":"dll","size":4,"enabled":false,"position":null}]})");
+                  R"({"name":"c.dll","path":")" + m.mods +
+                  R"(/c.dll","kind":"dll","size":1,"enabled":true,"position":1},)" + R"({"name":"B.asi","path":")" +
+                  m.mods + R"(/B.asi","kind":"asi","size":2,"enabled":true,"position":2},)" +
+                  R"({"name":"a.dll","path":")" + m.mods +
+                  R"(/disabled/a.dll","kind":"dll","size":4,"enabled":false,"position":null}]})");
     // Switching off and on again changes no mod's place or state.
     EXPECT_TRUE(run.reply(6)["ok"]["allOff"].get<bool>());
     EXPECT_FALSE(run.reply(7)["ok"]["allOff"].get<bool>());

@@ -63,9 +63,10 @@ public:
     void install(const std::string& program, const char* body) const {
         // Each call is one line: the program's name and its arguments, separated by U+001F. The line is
         // written in one piece, since fixes run at the same time and their lines must not interleave.
-        std::string script = "#!/bin/sh\nA='" + answers_ + "'\nline=$(basename \"$0\"); us=$(printf '\\037'); "
-                             "for a in \"$@\"; do line=\"$line$us$a\"; done; printf '%s\\n' \"$line\" >> '" + log_ +
-                             "'\n" + body;
+        std::string script = "#!/bin/sh\nA='" + answers_ +
+                             "'\nline=$(basename \"$0\"); us=$(printf '\\037'); "
+                             "for a in \"$@\"; do line=\"$line$us$a\"; done; printf '%s\\n' \"$line\" >> '" +
+                             log_ + "'\n" + body;
         auto path = host_.dir().write("fakebin/" + program, script);
         EXPECT_EQ(std::system(("chmod +x '" + path + "'").c_str()), 0);
     }
@@ -77,8 +78,7 @@ public:
     void answer(const std::string& file, const std::string& text) const { host_.dir().write("answers/" + file, text); }
     // What reg.exe query prints for one value.
     void registry(std::string_view key, const std::string& name, std::string_view type, std::string_view data) const {
-        answer("reg-" + fixture_name(name),
-               fmt::format("\r\n{}\r\n    {}    {}    {}\r\n\r\n", key, name, type, data));
+        answer("reg-" + fixture_name(name), fmt::format("\r\n{}\r\n    {}    {}    {}\r\n\r\n", key, name, type, data));
     }
     void free_bytes(const std::string& drive_name, std::uint64_t bytes) const {
         answer("free-" + fixture_name(drive_name), std::to_string(bytes) + "\r\n");
@@ -159,9 +159,10 @@ TEST(PcChecksHost, CardsFromTheStandIns) {
     ASSERT_TRUE(cards.is_array()) << cards.dump();
     EXPECT_EQ(cards.front()["id"], "gpu");
     EXPECT_EQ(cards.back()["id"], "memory");
-    EXPECT_EQ(card_line(cards, "pagefile"),
-              "warn | System managed, but only 19.5 GB free on D: \u2014 Windows needs ~20 GB free to grow the pagefile "
-              "or the game can crash with os error 1455. | -");
+    EXPECT_EQ(
+        card_line(cards, "pagefile"),
+        "warn | System managed, but only 19.5 GB free on D: \u2014 Windows needs ~20 GB free to grow the pagefile "
+        "or the game can crash with os error 1455. | -");
     EXPECT_EQ(card_line(cards, "gamefiles"),
               "bad | Missing: data\\ttdb\\graphics\\ttdb_graphics.ttpf. Re-copy your game dump. | -");
     EXPECT_EQ(card_line(cards, "shaders"),
@@ -305,12 +306,18 @@ TEST(PcFixHost, CommandLines) {
                 path.insert(at, quote);
         return "'" + path + "'";
     };
-    const std::string started = " } catch { exit 1 }; if ($null -eq $p -or $null -eq $p.ExitCode) { exit 1 }; exit "
-                                "$p.ExitCode";
-    const Call nvprofile = {"-NoProfile", "-NonInteractive", "-WindowStyle", "Hidden", "-Command",
+    const std::string started =
+        " } catch { exit 1 }; if ($null -eq $p -or $null -eq $p.ExitCode) { exit 1 }; exit "
+        "$p.ExitCode";
+    const Call nvprofile = {"-NoProfile",
+                            "-NonInteractive",
+                            "-WindowStyle",
+                            "Hidden",
+                            "-Command",
                             "try { $p = Start-Process -FilePath " + quoted(keln) +
                                 " -ArgumentList 'nvprofile' -WorkingDirectory " + quoted(folder) +
                                 " -Verb RunAs -Wait -PassThru -ErrorAction Stop" + started};
+    // clang-format off
     const Call pagefile = {
         "-NoProfile", "-NonInteractive", "-WindowStyle", "Hidden", "-Command",
         "try { $p = Start-Process powershell.exe -Verb RunAs -WindowStyle Hidden -Wait -PassThru -ErrorAction Stop "
@@ -351,6 +358,7 @@ TEST(PcFixHost, WithoutHelpersAndWithAHangingOne) {
                          {"pc_fix", {{"config", config}, {"id", "gpupref"}}},
                          {"pc_fix", {{"config", config}, {"id", "nvprofile"}}}});
     };
+    // clang-format on
     auto missing = fixes();
     EXPECT_EQ(error_of(missing, 1), "Starting PowerShell: No such file or directory (os error 2)");
     EXPECT_EQ(error_of(missing, 2), "Starting PowerShell: No such file or directory (os error 2)");

@@ -15,8 +15,8 @@
 
 namespace {
 
-using core_tests::HostRun;
 using core_tests::error_of;
+using core_tests::HostRun;
 using core_tests::HostSession;
 using core_tests::LiveHost;
 using core_tests::Value;
@@ -74,7 +74,8 @@ std::vector<std::string> log_lines(const HostRun& run) {
     std::vector<std::string> out;
     for (const auto& e : run.events())
         if (e["event"] == "process-log")
-            for (const auto& l : e["payload"]) out.push_back(l["source"].get<std::string>() + ":" + l["text"].get<std::string>());
+            for (const auto& l : e["payload"])
+                out.push_back(l["source"].get<std::string>() + ":" + l["text"].get<std::string>());
     return out;
 }
 
@@ -167,6 +168,7 @@ TEST(Runs, FailedExitsAreDiagnosed) {
         std::string crash_log;  // written fresh into the data folder
         std::string message;
     };
+    // clang-format off
     const Case cases[] = {
         {"play", "exit 3", "", "Play ended with exit code 3 (0x00000003)"},
         {"shaders", "exit 78", "", "Unsupported GPU (exit 78): Your GPU does not support DirectX 12 Hardware Ray Tracing (DXR), which GTA VI requires (RTX 20-series / RX 6000-series or newer)."},
@@ -182,6 +184,7 @@ TEST(Runs, FailedExitsAreDiagnosed) {
         {"play", "err keln: unhandled exception: out of memory\nexit 1", "os error 1455",
          "Windows ran out of virtual memory / pagefile (os error 1455): Your Windows commit limit was exhausted. Set Windows pagefile to System Managed in PC Setup (with 20+ GB free on your Windows drive), close heavy background apps, and restart Windows."},
     };
+    // clang-format on
     for (const auto& c : cases) {
         RunSetup s;
         s.set_script(c.script + "\n");
@@ -207,8 +210,9 @@ TEST(Runs, StartRefusalsSendNoEvent) {
     // A kind spelled as its label is refused by the argument reader: nothing is written, no event.
     Value bad = s.start_args("Play", {{"upscaler_mode", "quality"}});
     auto refused = s.host.run({{"start_process", bad}});
-    EXPECT_EQ(error_of(refused.reply(1)), "invalid args `kind` for command `start_process`: unknown variant `Play`, "
-                                          "expected one of `play`, `shaders`, `profile`");
+    EXPECT_EQ(error_of(refused.reply(1)),
+              "invalid args `kind` for command `start_process`: unknown variant `Play`, "
+              "expected one of `play`, `shaders`, `profile`");
     EXPECT_TRUE(refused.events().empty());
     EXPECT_FALSE(platform::exists(s.data + "/7952987A/settings.ini"));
 
@@ -229,7 +233,8 @@ TEST(Runs, StartRefusalsSendNoEvent) {
 TEST(Runs, OnlyPlayAppliesTheSettingsChanges) {
     RunSetup s;
     const Value changes = {{"upscaler_mode", "quality"}};
-    s.host.run({{"start_process", s.start_args("shaders", changes)}, {"start_process", s.start_args("profile", changes)}});
+    s.host.run(
+        {{"start_process", s.start_args("shaders", changes)}, {"start_process", s.start_args("profile", changes)}});
     EXPECT_FALSE(platform::exists(s.data + "/7952987A/settings.ini"));
     auto run = s.host.run({{"start_process", s.start_args("play", changes)}});
     EXPECT_EQ(run.reply(1)["ok"], Value(nullptr));
@@ -241,8 +246,8 @@ TEST(Runs, StopEndsTheRunWithTheKindsStopMessage) {
         std::string kind;
         std::string message;
     };
-    for (const auto& c : {Case{"play", "Game stopped"}, Case{"shaders", "Operation canceled"},
-                          Case{"profile", "Operation canceled"}}) {
+    for (const auto& c :
+         {Case{"play", "Game stopped"}, Case{"shaders", "Operation canceled"}, Case{"profile", "Operation canceled"}}) {
         RunSetup s;
         // The runtime ignores the polite signals; the stop must end it all the same.
         s.set_script("ignore-term\nout ready\nsleep 30000\n");

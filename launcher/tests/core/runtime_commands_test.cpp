@@ -39,7 +39,8 @@ protected:
         host.env["SORVANE_TEST_CONNECT_TO"] = server.connect_to_text();
     }
     // The built-in digest file with the given packages' digests replaced by those of their test contents.
-    void use_test_digests(const std::vector<std::string>& ids, const std::map<std::string, std::string>& archives = {}) {
+    void use_test_digests(const std::vector<std::string>& ids,
+                          const std::map<std::string, std::string>& archives = {}) {
         runtimes::Catalog catalog = *runtimes::builtin_catalog();
         for (auto& p : catalog.packages) {
             if (std::find(ids.begin(), ids.end(), p.id) == ids.end()) continue;
@@ -91,8 +92,9 @@ TEST_F(HostPackages, AnArchivePackageFollowsTheReleaseRedirect) {
     testing_support::make_zip(zip, members);
     use_test_digests({"xess"}, {{"xess", platform::sha256_hex(platform::read_file(zip).value())}});
     const auto& source = std::get<runtimes::ArchiveSource>(package("xess").source);
-    server.set_routes({{route_of(source.url), {{"status", 302}, {"location", "https://objects.githubusercontent.com/a/1"}}},
-                       {"objects.githubusercontent.com/a/1", {{"body_file", zip}}}});
+    server.set_routes(
+        {{route_of(source.url), {{"status", 302}, {"location", "https://objects.githubusercontent.com/a/1"}}},
+         {"objects.githubusercontent.com/a/1", {{"body_file", zip}}}});
 
     auto reply = host.call("install_runtimes", {{"kelnExe", keln_exe}, {"id", "xess"}});
     ASSERT_TRUE(reply.contains("ok")) << reply.dump();
@@ -138,8 +140,9 @@ TEST_F(HostPackages, StatusImportAndArgumentErrors) {
               "invalid args `files` for command `import_runtime`: invalid type: string \"x\", expected a sequence");
     EXPECT_EQ(error_of(run.reply(5)),
               "invalid args `id` for command `install_runtimes`: invalid type: integer `3`, expected a string");
-    EXPECT_EQ(error_of(run.reply(6)),
-              "invalid args `kelnExe` for command `runtime_status`: command runtime_status missing required key kelnExe");
+    EXPECT_EQ(
+        error_of(run.reply(6)),
+        "invalid args `kelnExe` for command `runtime_status`: command runtime_status missing required key kelnExe");
     EXPECT_TRUE(server.requests().empty());
 }
 

@@ -19,7 +19,8 @@ using testing_support::folder_tree;
 namespace fs = std::filesystem;
 
 void dated(const std::string& path, std::int64_t unix) {
-    fs::last_write_time(path, fs::file_time_type::clock::from_sys(std::chrono::sys_seconds{std::chrono::seconds{unix}}));
+    fs::last_write_time(path,
+                        fs::file_time_type::clock::from_sys(std::chrono::sys_seconds{std::chrono::seconds{unix}}));
 }
 
 TEST(FindSavesCommand, ReportsEachSourceOnceNewestFirst) {
@@ -97,7 +98,8 @@ TEST(ImportSavesCommand, AFailedCopyLeavesTheSavesByteForByte) {
     fs::create_directory_symlink(host.dir().mkdir("elsewhere"), host.dir().at("other/7952987A/saves/u/s/SARC0002"));
     host.dir().write("mine/7952987A/saves/u/s/SARC0001", "mine");
     const auto before = folder_tree(host.dir().at("mine"));
-    std::string e = error_of(host.call("import_saves", {{"source", host.dir().at("other")}, {"dataDir", host.dir().at("mine")}}));
+    std::string e =
+        error_of(host.call("import_saves", {{"source", host.dir().at("other")}, {"dataDir", host.dir().at("mine")}}));
     EXPECT_EQ(e.rfind("Copying the saves: Copying " + host.dir().at("other/7952987A/saves/u/s/SARC0002"), 0), 0u) << e;
     EXPECT_EQ(folder_tree(host.dir().at("mine")), before);
 }
@@ -113,9 +115,10 @@ struct ProfileHost {
         host.env["APPDATA"] = host.dir().mkdir("roaming");
         profile = host.dir().mkdir("roaming/app.vessik.dravik");
         host.dir().write("roaming/app.vessik.dravik/launcher-config.json",
-                         R"({"paths":{"gameDir":")" + game + R"(","cacheDir":"/their/cache"},)"
-                         R"("launch":{"console":"series-x","resolution":"3440x1440","ultrawide":true,)"
-                         R"("mipBias":-0.5,"keptMipsMb":512,"subrenderWorkers":6}})");
+                         R"({"paths":{"gameDir":")" + game +
+                             R"(","cacheDir":"/their/cache"},)"
+                             R"("launch":{"console":"series-x","resolution":"3440x1440","ultrawide":true,)"
+                             R"("mipBias":-0.5,"keptMipsMb":512,"subrenderWorkers":6}})");
         host.dir().write("roaming/app.vessik.dravik/data/7952987A/settings.ini", "theirs=1\r\n");
         host.dir().write("roaming/app.vessik.dravik/data/7952987A/data/SARC_01/a", "12345");
         host.dir().write("roaming/app.vessik.dravik/data/7952987A/storage/b", "12");
@@ -137,22 +140,30 @@ TEST(InspectDravikProfile, DetectedProfileInMemberOrder) {
     EXPECT_EQ(run.reply(1)["ok"].dump(),
               R"({"found":true,"autoDetected":true,"sourceDir":")" + p.profile + R"(","dataDir":")" + p.profile +
                   R"(/data","sameAsCurrent":false,"saveSlots":1,"saveFiles":2,"saveBytes":7,"hasSettingsIni":true,)"
-                  R"("hasBindingsIni":true,"bindingsPath":")" + p.profile + R"(/bindings.ini","hasLauncherConfig":true,)"
-                  R"("detectedGameDir":")" + p.game + R"(","detectedCacheDir":"/their/cache","detectedOptionsSummary":)"
-                  "\"Series X \u00b7 3440x1440 \u00b7 Ultrawide \u00b7 Mip Bias -0.5 \u00b7 Mip Cache 512 MB \u00b7 6 workers\"}");
-    EXPECT_EQ(run.reply(2)["ok"].dump(),
-              R"({"found":false,"autoDetected":false,"sourceDir":"","dataDir":"","sameAsCurrent":false,"saveSlots":0,)"
-              R"("saveFiles":0,"saveBytes":0,"hasSettingsIni":false,"hasBindingsIni":false,"bindingsPath":null,)"
-              R"("hasLauncherConfig":false,"detectedGameDir":null,"detectedCacheDir":null,"detectedOptionsSummary":""})");
+                  R"("hasBindingsIni":true,"bindingsPath":")" +
+                  p.profile +
+                  R"(/bindings.ini","hasLauncherConfig":true,)"
+                  R"("detectedGameDir":")" +
+                  p.game +
+                  R"(","detectedCacheDir":"/their/cache","detectedOptionsSummary":)"
+                  "\"Series X \u00b7 3440x1440 \u00b7 Ultrawide \u00b7 Mip Bias -0.5 \u00b7 Mip Cache 512 MB \u00b7 6 "
+                  "workers\"}");
+    EXPECT_EQ(
+        run.reply(2)["ok"].dump(),
+        R"({"found":false,"autoDetected":false,"sourceDir":"","dataDir":"","sameAsCurrent":false,"saveSlots":0,)"
+        R"("saveFiles":0,"saveBytes":0,"hasSettingsIni":false,"hasBindingsIni":false,"bindingsPath":null,)"
+        R"("hasLauncherConfig":false,"detectedGameDir":null,"detectedCacheDir":null,"detectedOptionsSummary":""})");
     // The profile's data folder is the one the page has configured: this launcher's own, counts filled in.
     const Value same = run.reply(3)["ok"];
     EXPECT_TRUE(same["sameAsCurrent"].get<bool>());
     EXPECT_FALSE(same["found"].get<bool>());
     EXPECT_EQ(same["saveFiles"], 2);
-    EXPECT_EQ(error_of(run.reply(4)), "invalid args `dataDir` for command `inspect_dravik_profile`: command "
-                                      "inspect_dravik_profile missing required key dataDir");
-    EXPECT_EQ(error_of(run.reply(5)), "invalid args `customDir` for command `inspect_dravik_profile`: invalid type: "
-                                      "boolean `false`, expected a string");
+    EXPECT_EQ(error_of(run.reply(4)),
+              "invalid args `dataDir` for command `inspect_dravik_profile`: command "
+              "inspect_dravik_profile missing required key dataDir");
+    EXPECT_EQ(error_of(run.reply(5)),
+              "invalid args `customDir` for command `inspect_dravik_profile`: invalid type: "
+              "boolean `false`, expected a string");
 }
 
 TEST(InspectDravikProfile, NothingAtTheDetectedPlaces) {
@@ -170,7 +181,8 @@ TEST(ImportFromDravik, ImportsEverythingAndTheReplyIsTheFile) {
     p.host.dir().write("mydata/7952987A/settings.ini", "mine=1\r\n");
     Value config = {{"paths", {{"dataDir", p.data}}}};
     Value options = {{"saves", true}, {"settings", true}, {"bindings", true}, {"launcherOptions", true}};
-    Value reply = p.host.call("import_from_dravik", {{"config", config}, {"sourceDir", p.profile}, {"options", options}});
+    Value reply =
+        p.host.call("import_from_dravik", {{"config", config}, {"sourceDir", p.profile}, {"options", options}});
     ASSERT_TRUE(reply.contains("ok")) << reply.dump();
     const Value ok = reply["ok"];
     std::vector<std::string> keys;
@@ -220,8 +232,9 @@ TEST(ImportFromDravik, RefusalsAndFailuresLeaveOrBackUpEveryFile) {
     EXPECT_EQ(error_of(run.reply(3)), "The selected folder is already SORVANE's own profile folder");
     EXPECT_EQ(error_of(run.reply(4)),
               "invalid args `options` for command `import_from_dravik`: missing field `settings`");
-    EXPECT_EQ(error_of(run.reply(5)), "invalid args `options` for command `import_from_dravik`: invalid length 2, "
-                                      "expected struct DravikImportOptions with 4 elements");
+    EXPECT_EQ(error_of(run.reply(5)),
+              "invalid args `options` for command `import_from_dravik`: invalid length 2, "
+              "expected struct DravikImportOptions with 4 elements");
     EXPECT_EQ(error_of(run.reply(6)), "Choose a console");
 
     // The configuration is untouched; everything the import replaced is in its one backup folder.

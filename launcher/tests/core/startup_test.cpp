@@ -29,7 +29,8 @@ std::string bootstrap_output(const HostSession& host, const std::string& exe) {
     req.replace_env = true;
     req.env = {"HOME=" + host.dir().path(), "XDG_CONFIG_HOME=" + host.dir().at("config"), "PATH=/usr/bin:/bin"};
     req.cwd = host.dir().path();
-    req.input = R"({"id":1,"cmd":"bootstrap","args":{}})" "\n";
+    req.input = R"({"id":1,"cmd":"bootstrap","args":{}})"
+                "\n";
     auto r = platform::run_captured(req);
     EXPECT_TRUE(r);
     return r ? r->out : std::string();

@@ -10,8 +10,8 @@
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
 #include "platform/sha256.hpp"
-#include "testing/zip_fixture.hpp"
 #include "testing/https_server.hpp"
+#include "testing/zip_fixture.hpp"
 
 namespace {
 
@@ -56,7 +56,8 @@ TEST_F(UpdateCommands, CheckAnswersTheReleaseRecord) {
 TEST_F(UpdateCommands, CheckFailuresAreOneErrorText) {
     server->set_routes({{latest, {{"body", R"({"tag_name":null})"}}}});
     Value reply = host.call("check_update");
-    EXPECT_EQ(reply["error"], "Parsing the GitHub release metadata: invalid type: null, expected a string at line 1 column 13");
+    EXPECT_EQ(reply["error"],
+              "Parsing the GitHub release metadata: invalid type: null, expected a string at line 1 column 13");
     server->set_routes({{latest, {{"status", 503}}}});
     EXPECT_EQ(host.call("check_update")["error"], "GitHub returned HTTP 503 Service Unavailable");
 }
@@ -82,7 +83,8 @@ TEST_F(UpdateCommands, InstallRelaunchesTheNewLauncherWhichKeepsTheUpdate) {
     auto archive = platform::read_file(zip, big);
     json release = {{"tag_name", "v0.4.0"},
                     {"assets",
-                     {{{"name", "sorvane-win64.zip"}, {"browser_download_url", "https://github.com/z.zip"},
+                     {{{"name", "sorvane-win64.zip"},
+                       {"browser_download_url", "https://github.com/z.zip"},
                        {"size", archive->size()}},
                       {{"name", "SHA256SUMS.txt"}, {"browser_download_url", "https://github.com/sums"}}}}};
     server->set_routes({{latest, {{"body", release.dump()}}},
@@ -90,13 +92,15 @@ TEST_F(UpdateCommands, InstallRelaunchesTheNewLauncherWhichKeepsTheUpdate) {
                         {"github.com/z.zip", {{"body_file", zip}}}});
 
     host.program = exe;
-    auto run = host.run_lines({R"({"id":1,"cmd":"install_update","args":{"kelnExe":")" + install + R"(/sorvane.exe"}})"});
+    auto run =
+        host.run_lines({R"({"id":1,"cmd":"install_update","args":{"kelnExe":")" + install + R"(/sorvane.exe"}})"});
     EXPECT_EQ(run.exit_code, 0) << run.err;
     std::vector<std::string> stages;
     for (const auto& e : run.events()) {
         EXPECT_EQ(e["event"], "update-progress");
         // Progress during the transfer repeats the downloading stage.
-        if (stages.empty() || stages.back() != e["payload"]["stage"]) stages.push_back(e["payload"]["stage"]);
+        const auto stage = e["payload"]["stage"].get<std::string>();
+        if (stages.empty() || stages.back() != stage) stages.push_back(stage);
     }
     EXPECT_EQ(stages, (std::vector<std::string>{"checking", "downloading", "verifying", "installing", "restarting"}));
     EXPECT_EQ(*platform::read_file(platform::join(install, "sorvane.exe")), "new runtime");

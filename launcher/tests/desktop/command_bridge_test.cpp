@@ -28,9 +28,8 @@ class BridgeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         context_ = g_main_context_new();
-        queue_ = std::make_shared<desktop::MainThreadQueue>(main_thread(), [this](std::vector<desktop::PageEvent> batch) {
-            batches_.push_back(std::move(batch));
-        });
+        queue_ = std::make_shared<desktop::MainThreadQueue>(
+            main_thread(), [this](std::vector<desktop::PageEvent> batch) { batches_.push_back(std::move(batch)); });
     }
     void TearDown() override {
         queue_.reset();
@@ -45,8 +44,7 @@ protected:
         drain();
     }
     void drain() {
-        while (g_main_context_iteration(context_, FALSE)) {
-        }
+        while (g_main_context_iteration(context_, FALSE)) {}
     }
     desktop::Settle settle_into(Settled& s) {
         return [&s](const common::Result<JsonValue>& r) {
@@ -199,7 +197,8 @@ TEST_F(BridgeTest, RefusedFrameworkCommandLeavesLauncherCommandsReachable) {
     run_until([&] { return refused.count && granted.count && launcher_cmd.count; });
 
     ASSERT_FALSE(refused.last);
-    EXPECT_EQ(refused.last.error().text(), "plugin:window|set_title not allowed: the window's permissions do not grant it");
+    EXPECT_EQ(refused.last.error().text(),
+              "plugin:window|set_title not allowed: the window's permissions do not grant it");
     EXPECT_TRUE(granted.last);
     EXPECT_EQ(framework.calls, std::vector<desktop::FrameworkCommand>{desktop::FrameworkCommand::window_minimize});
     ASSERT_TRUE(launcher_cmd.last);

@@ -65,12 +65,14 @@ TEST(NumberText, ExactHalvesGoToTheEvenNeighbour) {
         const char* whole;
         const char* tenths;
     };
+    // clang-format off
     const Case cases[] = {
         {0.5, "0", "0.5"},     {1.5, "2", "1.5"},   {2.5, "2", "2.5"},     {19.5, "20", "19.5"},
         {20.5, "20", "20.5"},  {0.25, "0", "0.2"},  {0.75, "1", "0.8"},    {19.25, "19", "19.2"},
         {19.6, "20", "19.6"},  {19.96, "20", "20.0"}, {7.999, "8", "8.0"}, {0.0, "0", "0.0"},
         {12.0, "12", "12.0"},  {15.9999, "16", "16.0"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(whole_number_text(c.value), c.whole) << c.value;
         EXPECT_EQ(one_decimal_text(c.value), c.tenths) << c.value;
@@ -103,8 +105,9 @@ TEST(DriverCard, VersionRule) {
         std::optional<DriverVersion> version;
         std::string shown;
     };
-    const std::string older = " Older than 572.16: update for DLSS 4 / Frame Generation and fewer driver resets. | "
-                              "Get the latest driver";
+    const std::string older =
+        " Older than 572.16: update for DLSS 4 / Frame Generation and fewer driver resets. | "
+        "Get the latest driver";
     const Case cases[] = {
         {std::nullopt, "<none>"},
         {DriverVersion{572, 16}, "ok | Version 572.16. | -"},
@@ -123,8 +126,9 @@ TEST(DriverCard, VersionRule) {
 }
 
 TEST(PresetCard, VideoMemoryBands) {
-    const std::string six = "Series S and Texture Detail \u22122 levels (fixes textures staying black or blurry on 6 GB "
-                            "cards)";
+    const std::string six =
+        "Series S and Texture Detail \u22122 levels (fixes textures staying black or blurry on 6 GB "
+        "cards)";
     struct Case {
         double vram;
         const char* console;
@@ -152,9 +156,10 @@ TEST(PresetCard, VideoMemoryBands) {
 }
 
 TEST(PagefileCard, CustomSizes) {
-    const std::string small = "bad | Custom and small (up to {} GB; commit limit ~{} GB). The game and shader compiler "
-                              "can crash with os error 1455 / 0xC0000409 when commit runs out. | Set to System Managed "
-                              "| admin | reboot";
+    const std::string small =
+        "bad | Custom and small (up to {} GB; commit limit ~{} GB). The game and shader compiler "
+        "can crash with os error 1455 / 0xC0000409 when commit runs out. | Set to System Managed "
+        "| admin | reboot";
     auto small_text = [&](int up_to, int commit) {
         std::string s = small;
         s.replace(s.find("{}"), 2, std::to_string(up_to));
@@ -209,6 +214,7 @@ TEST(PagefileCard, SystemManagedLooksAtTheFreeSpaceOfItsDrives) {
         std::vector<std::string> asked;
         std::string shown;
     };
+    // clang-format off
     const Case cases[] = {
         {"zero sizes", "C:\\pagefile.sys 0 0", std::nullopt, {{"C:\\", 50}}, std::nullopt, {"C:\\"}, fine},
         {"no sizes", "d:\\pagefile.sys", std::nullopt, {{"D:\\", 19.25}}, std::nullopt, {"D:\\"}, low("19.2", "D:")},
@@ -231,6 +237,7 @@ TEST(PagefileCard, SystemManagedLooksAtTheFreeSpaceOfItsDrives) {
         {"exactly 20 GiB is enough", "C:\\pagefile.sys 0 0", std::nullopt, {{"C:\\", 20.0}}, std::nullopt, {"C:\\"},
          fine},
     };
+    // clang-format on
     for (const auto& c : cases) {
         FakeSystem sys;
         sys.registry["PagingFiles"] = c.paging;
@@ -262,6 +269,7 @@ TEST(RuntimeCards, NvprofileGpuPreferenceAndScheduling) {
         std::optional<int> exit;
         std::string shown;
     };
+    // clang-format off
     const Nv nv[] = {
         {0, "ok | The driver's shader heap is raised for sorvane.exe (fewer 0x887A0005 device resets). | -"},
         {2, "warn | The driver's shader heap is at its default 512 MB: 8 GB cards can hit 0x887A0005 device resets. | "
@@ -271,6 +279,7 @@ TEST(RuntimeCards, NvprofileGpuPreferenceAndScheduling) {
         {-1, "info | Could not be checked. | -"},  // stopped at its time limit
         {std::nullopt, "<none>"},                  // cannot be started
     };
+    // clang-format on
     for (const auto& c : nv) {
         FakeSystem sys;
         sys.nvprofile_exit = c.exit;
@@ -284,8 +293,9 @@ TEST(RuntimeCards, NvprofileGpuPreferenceAndScheduling) {
     EXPECT_FALSE(nvprofile_card(nvidia(), ok.probes(), missing_exe, dir.path()));
 
     const std::string exe = config.paths.keln_exe;
-    const std::string several = "warn | This PC has more than one GPU. Windows may run the game on the integrated one "
-                                "(very slow, or 0xC0000409 crashes). | Use High performance GPU";
+    const std::string several =
+        "warn | This PC has more than one GPU. Windows may run the game on the integrated one "
+        "(very slow, or 0xC0000409 crashes). | Use High performance GPU";
     struct Pref {
         std::optional<std::string> data;
         bool reg_runs;
@@ -356,15 +366,18 @@ TEST(GameFilesCard, TheFilesTheGameChecks) {
 }
 
 TEST(ProcessCards, RemappersAndOverlays) {
-    const std::string advice = " running: it can swap triggers and bumpers or send each button twice. Close it while "
-                               "playing (SORVANE reads Xbox, PlayStation and most pads directly). | -";
-    const std::string overlay = " running: its overlay can crash Frame Generation or cost frames. Close it if you have "
-                                "problems. | -";
+    const std::string advice =
+        " running: it can swap triggers and bumpers or send each button twice. Close it while "
+        "playing (SORVANE reads Xbox, PlayStation and most pads directly). | -";
+    const std::string overlay =
+        " running: its overlay can crash Frame Generation or cost frames. Close it if you have "
+        "problems. | -";
     struct Case {
         std::optional<std::vector<std::string>> running;
         std::string remappers;
         std::string overlays;
     };
+    // clang-format off
     const Case cases[] = {
         {std::vector<std::string>{"explorer.exe"},
          "ok | None running. If buttons still feel swapped, turn off Steam Input for SORVANE (when added to Steam) and "
@@ -378,6 +391,7 @@ TEST(ProcessCards, RemappersAndOverlays) {
          "warn | RivaTuner Statistics Server, MSI Afterburner" + overlay},
         {std::nullopt, "info | Could not be checked. | -", "<none>"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         auto facts = nvidia();
         facts.running = c.running;
@@ -387,7 +401,8 @@ TEST(ProcessCards, RemappersAndOverlays) {
 }
 
 TEST(MemoryCard, RamAndCacheDrive) {
-    const std::string low_ram = " GB RAM: 16 GB or more is needed; keep the pagefile System Managed and close other apps.";
+    const std::string low_ram =
+        " GB RAM: 16 GB or more is needed; keep the pagefile System Managed and close other apps.";
     struct Case {
         double ram;
         const char* cache;
@@ -451,12 +466,13 @@ TEST(AllCards, JsonForm) {
         {"gpu", "Graphics card", S::info, "Could not be read.", std::nullopt, false, false},
         {"shaders", "Shader replacements", S::bad, "x", "Remove foreign shaders", false, false},
     };
-    EXPECT_EQ(pc_checks_to_json(checks).dump(),
-              R"([{"id":"hags","title":"Hardware-accelerated GPU scheduling","status":"warn",)"
-              R"("detail":"Off: DLSS Frame Generation cannot run without it.","fix":"Turn on","admin":true,"reboot":true},)"
-              R"({"id":"memory","title":"Memory and disk","status":"ok","detail":"","fix":null,"admin":false,"reboot":false},)"
-              R"({"id":"gpu","title":"Graphics card","status":"info","detail":"Could not be read.","fix":null,"admin":false,"reboot":false},)"
-              R"({"id":"shaders","title":"Shader replacements","status":"bad","detail":"x","fix":"Remove foreign shaders","admin":false,"reboot":false}])");
+    EXPECT_EQ(
+        pc_checks_to_json(checks).dump(),
+        R"([{"id":"hags","title":"Hardware-accelerated GPU scheduling","status":"warn",)"
+        R"("detail":"Off: DLSS Frame Generation cannot run without it.","fix":"Turn on","admin":true,"reboot":true},)"
+        R"({"id":"memory","title":"Memory and disk","status":"ok","detail":"","fix":null,"admin":false,"reboot":false},)"
+        R"({"id":"gpu","title":"Graphics card","status":"info","detail":"Could not be read.","fix":null,"admin":false,"reboot":false},)"
+        R"({"id":"shaders","title":"Shader replacements","status":"bad","detail":"x","fix":"Remove foreign shaders","admin":false,"reboot":false}])");
 }
 
 }  // namespace

@@ -56,8 +56,8 @@ TEST(PcFacts, TheGpusThatCount) {
 }
 
 TEST(PcFacts, DriverVersionOnlyForNvidiaAndNothingWithoutAGpu) {
-    auto amd = facts_from({adapter(u"AMD Radeon RX 7600", vendor_amd, 8ull << 30, false, "32.0.15.7216")},
-                          std::nullopt, std::nullopt);
+    auto amd = facts_from({adapter(u"AMD Radeon RX 7600", vendor_amd, 8ull << 30, false, "32.0.15.7216")}, std::nullopt,
+                          std::nullopt);
     EXPECT_EQ(amd.vendor_id, vendor_amd);
     EXPECT_FALSE(amd.driver_version);
     EXPECT_EQ(amd.ram_gb, 0.0);

@@ -68,11 +68,14 @@ TEST(FixCommands, PagefileDriveIsALetterAndAColonOrC) {
         std::optional<std::string> system_drive;
         const char* drive;
     };
+    // clang-format off
     const Case cases[] = {
         {"C:", "C:"}, {"D:", "D:"}, {"e:", "e:"},    {std::nullopt, "C:"}, {"", "C:"},
         {"D", "C:"},  {"DD:", "C:"}, {"1:", "C:"},   {"D:\\", "C:"},       {"D:' ; Remove-Item x; '", "C:"},
     };
-    for (const auto& c : cases) EXPECT_EQ(pagefile_drive(c.system_drive), c.drive) << c.system_drive.value_or("<unset>");
+    // clang-format on
+    for (const auto& c : cases)
+        EXPECT_EQ(pagefile_drive(c.system_drive), c.drive) << c.system_drive.value_or("<unset>");
 }
 
 TEST(FixIds, OnlyTheFixesThisCommandAppliesAreKnown) {

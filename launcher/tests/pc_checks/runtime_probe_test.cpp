@@ -13,8 +13,8 @@ namespace {
 using namespace pc_checks;
 
 std::string runtime_script(const testing_support::TempDir& dir, const std::string& body) {
-    auto exe = dir.write("KELN/sorvane.exe", "#!/bin/sh\n{ pwd; printf '%s\\n' \"$@\"; } > '" + dir.at("ran.txt") +
-                                                  "'\n" + body);
+    auto exe = dir.write("KELN/sorvane.exe",
+                         "#!/bin/sh\n{ pwd; printf '%s\\n' \"$@\"; } > '" + dir.at("ran.txt") + "'\n" + body);
     std::filesystem::permissions(exe, std::filesystem::perms::owner_all);
     return exe;
 }

@@ -45,6 +45,7 @@ TEST(ShaderScan, ForeignFilesAndTheirKinds) {
         bool pack;
         std::string card;
     };
+    // clang-format off
     const Case cases[] = {
         {"only known files", {}, {}, known, 0, false,
          "ok:Clean (5 SORVANE shader files, no foreign shader packs)."},
@@ -61,6 +62,7 @@ TEST(ShaderScan, ForeignFilesAndTheirKinds) {
          ".shader-pack-version). Foreign shader packs use a different layout and cause missing pipelines / a black 3D "
          "world."},
     };
+    // clang-format on
     for (const auto& c : cases) {
         testing_support::TempDir dir;
         auto folder = shader_folder(dir, "shader-replace", c.extra);
@@ -98,8 +100,9 @@ TEST(ShaderScan, SourceFolderEmptyFolderAndUnreadableFolder) {
 
     settings::Config config;
     config.paths.shader_replace = dir.at("empty");
-    EXPECT_EQ(shaders_card(config, dir.path()).detail,
-              "The shader-replace folder has no SORVANE shader files. Re-extract shader-replace from sorvane-win64.zip.");
+    EXPECT_EQ(
+        shaders_card(config, dir.path()).detail,
+        "The shader-replace folder has no SORVANE shader files. Re-extract shader-replace from sorvane-win64.zip.");
     config.paths.shader_replace = dir.at("source");
     EXPECT_EQ(shaders_card(config, dir.path()).detail, "Clean (8 SORVANE shader files, no foreign shader packs).");
 }
@@ -135,8 +138,8 @@ TEST(CleanShaders, ForeignFilesAreMovedAsideNeverReplacingOne) {
 
     auto reply = apply_pc_fix("shaders", config, dir.at("KELN"));
     ASSERT_TRUE(reply) << reply.error().text();
-    EXPECT_EQ(*reply, "Moved 3 foreign file(s) from shader-replace to " + removed +
-                          ". Run Prepare Shaders once if needed.");
+    EXPECT_EQ(*reply,
+              "Moved 3 foreign file(s) from shader-replace to " + removed + ". Run Prepare Shaders once if needed.");
     EXPECT_EQ(dir.read("KELN/shader-replace-removed/extra.dxil"), "earlier");
     EXPECT_EQ(dir.read("KELN/shader-replace-removed/extra (2).dxil"), "earlier 2");
     EXPECT_EQ(dir.read("KELN/shader-replace-removed/extra (3).dxil"), "x");

@@ -19,6 +19,7 @@ TEST(RegistryOutput, ValueLineAndData) {
         std::string name;
         std::optional<std::string> data;
     };
+    // clang-format off
     const Case cases[] = {
         {"multi-string data keeps its inner blanks", paging, "PagingFiles",
          "C:\\pagefile.sys 4096 8192\\0D:\\pagefile.sys 0 0"},
@@ -35,6 +36,7 @@ TEST(RegistryOutput, ValueLineAndData) {
          "ERROR: The system was unable to find the specified registry key or value.\r\n", "HwSchMode", std::nullopt},
         {"no output", "", "PagingFiles", std::nullopt},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(registry_value_from_output(c.output, c.name), c.data) << c.why;
 }
 
@@ -67,11 +69,13 @@ TEST(FreeSpace, DriveNameCommandAndNumber) {
         const char* output;
         std::optional<double> gib;
     };
+    // clang-format off
     const Number numbers[] = {
         {"53687091200\r\n", 50.0}, {"  +1073741824 ", 1.0}, {"5.36870912e9", 5.0}, {"0", 0.0},
         {"", std::nullopt},        {"\r\n", std::nullopt},  {"Get-PSDrive : Cannot find drive", std::nullopt},
         {"12 GB", std::nullopt},   {"-1", std::nullopt},    {"inf", std::nullopt}, {"NaN", std::nullopt},
     };
+    // clang-format on
     for (const auto& n : numbers) EXPECT_EQ(gib_from_output(n.output), n.gib) << n.output;
 }
 

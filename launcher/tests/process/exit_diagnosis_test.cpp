@@ -138,13 +138,16 @@ TEST(ExplainExit, RemovalReasonWinsOverPanicAndExitCode) {
     o.exit_code = static_cast<std::int32_t>(0x887A0006u);
     EXPECT_TRUE(explain_exit(Kind::play, o, "", "").starts_with("DXGI_ERROR_DEVICE_HUNG 0x887A0006. Please"));
     o.removal_reason = 0x80000001u;
-    EXPECT_TRUE(explain_exit(Kind::play, o, "", "").starts_with("D3D12 device removed 0x80000001 (process exit 0x887A0006)."));
-    EXPECT_TRUE(explain_device_removed(0x887A0005u, 1).starts_with("DXGI_ERROR_DEVICE_REMOVED 0x887A0005 (process exit 0x00000001)."));
+    EXPECT_TRUE(
+        explain_exit(Kind::play, o, "", "").starts_with("D3D12 device removed 0x80000001 (process exit 0x887A0006)."));
+    EXPECT_TRUE(explain_device_removed(0x887A0005u, 1)
+                    .starts_with("DXGI_ERROR_DEVICE_REMOVED 0x887A0005 (process exit 0x00000001)."));
     EXPECT_TRUE(explain_device_removed(0x887A0007u, 0).starts_with("DXGI_ERROR_DEVICE_RESET 0x887A0007 (process exit"));
 }
 
 TEST(ExplainExit, PanicTextIsCutAt160Characters) {
-    const std::string tail = ". Check for updates or report it on GitHub with your logs (Console \u2192 Open Logs Folder).";
+    const std::string tail =
+        ". Check for updates or report it on GitHub with your logs (Console \u2192 Open Logs Folder).";
     RunOutcome o = exit_with(101);
     // 160 characters, some of them two bytes long: shown whole.
     std::string exact = "panicked at \u00e9" + std::string(147, 'x');
@@ -158,7 +161,8 @@ TEST(ExplainExit, PanicTextIsCutAt160Characters) {
 
 TEST(ExplainExit, CppExceptionTypeWordsAndHints) {
     const std::string head = "Play stopped on an error the game or a graphics component did not handle (0xE06D7363)";
-    const std::string memory = "Windows ran out of memory: set your pagefile to System Managed and close other heavy apps.";
+    const std::string memory =
+        "Windows ran out of memory: set your pagefile to System Managed and close other heavy apps.";
     struct Case {
         std::vector<std::string> exception_lines;
         std::string message;
@@ -211,11 +215,16 @@ TEST(ExplainExit, CrashLogCandidatesAgeAndLastLines) {
     age_file(old_log, 0);
     auto info = platform::stat(old_log);
     ASSERT_TRUE(info);
-    auto modified = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
-        std::chrono::seconds(info->modified_unix) + std::chrono::nanoseconds(info->modified_nanos)));
-    EXPECT_TRUE(explain_exit(Kind::play, av, data, runtime, modified + std::chrono::seconds(120)).starts_with("Crash (0xC0000005 in NVIDIA"));
-    EXPECT_EQ(explain_exit(Kind::play, av, data, runtime, modified + std::chrono::seconds(120) + std::chrono::microseconds(1)), generic_av);
-    EXPECT_TRUE(explain_exit(Kind::play, av, data, runtime, modified - std::chrono::hours(1)).starts_with("Crash (0xC0000005 in NVIDIA"));
+    auto modified =
+        std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(info->modified_unix) + std::chrono::nanoseconds(info->modified_nanos)));
+    EXPECT_TRUE(explain_exit(Kind::play, av, data, runtime, modified + std::chrono::seconds(120))
+                    .starts_with("Crash (0xC0000005 in NVIDIA"));
+    EXPECT_EQ(explain_exit(Kind::play, av, data, runtime,
+                           modified + std::chrono::seconds(120) + std::chrono::microseconds(1)),
+              generic_av);
+    EXPECT_TRUE(explain_exit(Kind::play, av, data, runtime, modified - std::chrono::hours(1))
+                    .starts_with("Crash (0xC0000005 in NVIDIA"));
 
     // A folder of that name is no candidate; a log that is not UTF-8 gives an empty log part.
     (void)platform::remove_file(old_log);

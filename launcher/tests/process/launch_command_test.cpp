@@ -37,11 +37,13 @@ TEST(LaunchEnvironment, InheritedVariablesAreCleanedWithoutRegardToCase) {
         std::string name;
         bool passes;
     };
+    // clang-format off
     const Case cases[] = {
         {"keln_game_dir", false},     {"Keln_Log", false},       {"KELN_DSTORAGE_CACHE_GB", false},
         {"KELN_RESOLUTION", false},   {"keln_resolution", false}, {"KELN_NO_MODS", true},
         {"KELN_GAME_DIRS", true},     {"PATH", true},            {"STANDIN_SCRIPT", true},
     };
+    // clang-format on
     Environment inherited;
     for (const auto& c : cases) inherited.emplace_back(c.name, "inherited");
     for (Kind kind : {Kind::play, Kind::shaders, Kind::profile}) {
@@ -97,8 +99,8 @@ TEST(LaunchEnvironment, EachKindSetsItsVariables) {
     EXPECT_EQ(env, expected);
     // The default bindings were written for the run.
     EXPECT_TRUE(platform::is_file(f.game + "/bindings.ini"));
-    EXPECT_EQ(play.args, (std::vector<std::string>{"run", f.game + "/game_scarlett_master.exe", "--execute", "--console",
-                                                   "series-s", "--", "-skipToIIS"}));
+    EXPECT_EQ(play.args, (std::vector<std::string>{"run", f.game + "/game_scarlett_master.exe", "--execute",
+                                                   "--console", "series-s", "--", "-skipToIIS"}));
 }
 
 TEST(LaunchEnvironment, OptionsAndArguments) {
@@ -132,6 +134,7 @@ TEST(LaunchEnvironment, OptionsAndArguments) {
     f.dir.write("game/bin/dlss-int8/dlssg_sm86.dll", "");
     auto command = build(f, Kind::play);
     auto env = env_map(command);
+    // clang-format off
     const std::map<std::string, std::string> options = {
         {"KELN_RESOLUTION", "2560x1440"},   {"KELN_DLSS_PRESET", "k"},       {"KELN_DLSS_INT8", "on"},
         {"KELN_DLSS_INT8_DIR", f.game + "/bin/dlss-int8"},                    {"KELN_SUBRENDER_WORKERS", "5"},
@@ -142,11 +145,12 @@ TEST(LaunchEnvironment, OptionsAndArguments) {
         {"KELN_TEXTURE_POLICY", "vram"},    {"KELN_QUAD_PREWARM", "1"},      {"KELN_RAIN_BARRIERS", "off"},
         {"KELN_DSTORAGE_CACHE_GB", "8"},
     };
+    // clang-format on
     for (const auto& [name, value] : options) EXPECT_EQ(env[name], value) << name;
     EXPECT_FALSE(env.contains("KELN_DS_TRIGGER_STRENGTH"));
-    EXPECT_EQ(command.args, (std::vector<std::string>{"run", f.game + "/game_scarlett_master.exe", "--execute",
-                                                      "--console", "series-x", "--stream-budget", "2048",
-                                                      "--card-budget", "512", "--"}));
+    EXPECT_EQ(command.args,
+              (std::vector<std::string>{"run", f.game + "/game_scarlett_master.exe", "--execute", "--console",
+                                        "series-x", "--stream-budget", "2048", "--card-budget", "512", "--"}));
     EXPECT_EQ(float_env_text(1.0f), "1");
     EXPECT_EQ(float_env_text(0.1f), "0.1");
     EXPECT_EQ(float_env_text(1e-7f), "0.0000001");
@@ -225,6 +229,7 @@ TEST(LaunchCommand, FailuresByKind) {
         Kind kind;
         std::string message;
     };
+    // clang-format off
     const Case cases[] = {
         {[](RunFolders& f) { f.config.paths.keln_exe = f.runtime + "/sorvane-launcher.exe"; }, Kind::profile,
          "SORVANE Executable is set to sorvane-launcher.exe (the launcher itself). Select sorvane.exe in Settings -> "
@@ -244,6 +249,7 @@ TEST(LaunchCommand, FailuresByKind) {
         {[](RunFolders& f) { f.config.launch.ds_lightbar = std::string("red\0KELN_X=1", 12); }, Kind::play,
          "The value of KELN_DS_LIGHTBAR for sorvane.exe contains a NUL character"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         RunFolders f;
         c.change(f);
@@ -300,6 +306,7 @@ TEST(FirstLaunchMenu, MarkedInTheOverlaySection) {
         std::string text;
         std::optional<std::string> result;
     };
+    // clang-format off
     const Case cases[] = {
         {"", "[Overlay]\r\nFirstLaunchMenuShown=1\r\n"},
         {"[overlay]\n firstlaunchmenushown = 1 \n", std::nullopt},
@@ -309,6 +316,7 @@ TEST(FirstLaunchMenu, MarkedInTheOverlaySection) {
         {"[General]\nA=1\n\n", "[General]\r\nA=1\r\n\r\n[Overlay]\r\nFirstLaunchMenuShown=1\r\n"},
         {"[OVERLAY]\n[Next]\n", "[OVERLAY]\r\nFirstLaunchMenuShown=1\r\n[Next]\r\n"},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(mark_first_launch_menu_shown(c.text), c.result) << c.text;
 }
 

@@ -94,9 +94,9 @@ TEST(OutputAnalysis, PanicExceptionBlockAndUnknownSubcommand) {
                                         "title said: three"}));
     EXPECT_FALSE(s.outcome.unrecognized_subcommand);
 
-    for (std::string_view line : {"error: unrecognized subcommand 'prepare-shaders'",
-                                  "Unknown command: PREPARE-SHADERS", "error: unexpected argument prepare-shaders",
-                                  "prepare-shaders: unknown subcommand"})
+    for (std::string_view line :
+         {"error: unrecognized subcommand 'prepare-shaders'", "Unknown command: PREPARE-SHADERS",
+          "error: unexpected argument prepare-shaders", "prepare-shaders: unknown subcommand"})
         EXPECT_TRUE(analyse(Kind::shaders, {line}).outcome.unrecognized_subcommand) << line;
     EXPECT_FALSE(analyse(Kind::shaders, {"unknown subcommand translate"}).outcome.unrecognized_subcommand);
 }

@@ -144,9 +144,9 @@ TEST(Runner, NvidiaDriverProfilePreStepNeedsApprovalThenTheGameRuns) {
     h.gpu = "NVIDIA GeForce RTX 4070";
     h.start(Kind::play, "record " + h.record + "\n1: exit 2\n2: out hello\n");
     auto events = h.events.until_final();
-    EXPECT_EQ(messages(events), (std::vector<std::string>{"Starting Play",
-                                                          "Applying NVIDIA driver shader profile (UAC prompt)\u2026",
-                                                          "Game running", "Play finished"}));
+    EXPECT_EQ(messages(events),
+              (std::vector<std::string>{"Starting Play", "Applying NVIDIA driver shader profile (UAC prompt)\u2026",
+                                        "Game running", "Play finished"}));
     EXPECT_EQ(launcher_lines(events),
               (std::vector<std::string>{"Play \u2022 " + h.exe,
                                         "NVIDIA driver shader heap profile needs one-time administrator approval.",
@@ -191,13 +191,14 @@ TEST(Runner, StopDuringThePreStepStartsNoGame) {
 
 TEST(Runner, AStoppedShaderRunStartsNoCompatibilityFallback) {
     Harness h;
-    h.start(Kind::shaders, "record " + h.record + "\nerr error: unrecognized subcommand 'prepare-shaders'\nsleep 30000\n");
+    h.start(Kind::shaders,
+            "record " + h.record + "\nerr error: unrecognized subcommand 'prepare-shaders'\nsleep 30000\n");
     // The complaint has been read: the first process counts as one that does not know the subcommand.
     h.events.until_log("error: unrecognized subcommand 'prepare-shaders'");
     ASSERT_TRUE(stop_run(*h.slot));
     auto events = h.events.until_final();
-    EXPECT_EQ(messages(events), (std::vector<std::string>{"Starting Prepare Shaders", "Preparing shaders",
-                                                          "Operation canceled"}));
+    EXPECT_EQ(messages(events),
+              (std::vector<std::string>{"Starting Prepare Shaders", "Preparing shaders", "Operation canceled"}));
     EXPECT_EQ(h.calls().size(), 1u);
 }
 
@@ -208,6 +209,7 @@ TEST(Runner, ProfileRetryAfterApproval) {
         std::vector<std::string> messages;
         bool failed;
     };
+    // clang-format off
     const Case cases[] = {
         {true, "1: exit 2\n2: exit 3\n",
          {"Starting NVIDIA Shader Profile", "Applying NVIDIA shader profile",
@@ -220,6 +222,7 @@ TEST(Runner, ProfileRetryAfterApproval) {
          true},
         {true, "exit 0\n", {"Starting NVIDIA Shader Profile", "Applying NVIDIA shader profile", "NVIDIA Shader Profile finished"}, false},
     };
+    // clang-format on
     for (const auto& c : cases) {
         Harness h;
         h.elevation_granted = c.granted;

@@ -69,6 +69,7 @@ TEST(Catalog, DigestFileMistakesAreRefused) {
         std::string text;
         std::string error;
     };
+    // clang-format off
     const Case cases[] = {
         {without_first_file, "No digest for agility D3D12Core.dll"},
         {good + "mfg MFGUnlocker.dll unknown\n", "Line 34: mfg MFGUnlocker.dll is given twice"},
@@ -77,6 +78,7 @@ TEST(Catalog, DigestFileMistakesAreRefused) {
         {"agility D3D12Core.dll abc\n" + without_first_file, "Line 1: a digest is 64 hexadecimal digits or \"unknown\""},
         {"agility D3D12Core.dll\n", "Line 1: expected \"<id> <name> <digest>\""},
     };
+    // clang-format on
     for (const auto& c : cases) {
         auto r = catalog_with_digests(c.text);
         ASSERT_FALSE(r) << c.error;

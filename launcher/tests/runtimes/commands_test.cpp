@@ -24,8 +24,8 @@ protected:
         c.packages.push_back(archive_package("arc", "arc", {{"x.dll", "bin/x.dll"}, {"LICENSE.txt", "LICENSE.txt"}},
                                              arc_digest, "arc.zip"));
         c.packages.back().files[1].sha256 = digest_of("arc LICENSE.txt");
-        c.packages.push_back(archive_package("plain", "", {{"P.dll", "P.dll"}, {"P.txt", "P.txt"}}, std::nullopt,
-                                             "plain.zip"));
+        c.packages.push_back(
+            archive_package("plain", "", {{"P.dll", "P.dll"}, {"P.txt", "P.txt"}}, std::nullopt, "plain.zip"));
         return c;
     }
     json status_of(const json& list, const std::string& id) {
@@ -70,8 +70,9 @@ TEST_F(Commands, StatusWithAnUnusableRuntimePathListsEverythingMissing) {
     dir.write("game/direct/a.dll", content("a.dll"));
     dir.write("game/notes.txt", "x");
     dir.write("game/sorvane-launcher.exe", "launcher");
-    for (const std::string& exe : {std::string(), std::string("game/sorvane.exe"), dir.at("game"), dir.at("game/notes.txt"),
-                                   dir.at("game/sorvane-launcher.exe"), dir.at("game/missing.exe")}) {
+    for (const std::string& exe :
+         {std::string(), std::string("game/sorvane.exe"), dir.at("game"), dir.at("game/notes.txt"),
+          dir.at("game/sorvane-launcher.exe"), dir.at("game/missing.exe")}) {
         auto list = runtimes::runtime_status(src, exe);
         ASSERT_EQ(list.size(), 3u);
         for (const auto& s : list) {
@@ -136,7 +137,8 @@ TEST_F(Commands, InstallingEveryMissingPackageLeavesInstalledOnesAndJoinsFailure
     json routes;
     serve_direct(routes, "a.dll");
     serve_direct(routes, "b.dll");
-    routes["pkg.test/plain.zip"] = {{"body_file", write_archive("plain.zip", {{"P.dll", "P.dll"}, {"P.txt", "P.txt"}})}};
+    routes["pkg.test/plain.zip"] = {
+        {"body_file", write_archive("plain.zip", {{"P.dll", "P.dll"}, {"P.txt", "P.txt"}})}};
     server().set_routes(routes);
     dir.write("game/arc/x.dll", "differs");
     dir.write("game/arc/LICENSE.txt", content("arc LICENSE.txt"));
@@ -174,8 +176,8 @@ TEST_F(Commands, FailuresOfSeveralPackagesComeAsOneLineEachInCatalogOrder) {
     auto r = install_runtimes(sources(c), guards(), events.sink(), keln_exe, std::nullopt);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text(),
-              "Archive Package arc: SHA-256 mismatch for the runtime archive. Expected " + arc_digest +
-                  ", received " + platform::sha256_hex("not the archive") +
+              "Archive Package arc: SHA-256 mismatch for the runtime archive. Expected " + arc_digest + ", received " +
+                  platform::sha256_hex("not the archive") +
                   "\n"
                   "Archive Package plain: Downloading official archive: HTTP status 404 Not Found for "
                   "https://pkg.test/plain.zip");
@@ -213,8 +215,7 @@ TEST_F(Commands, ImportPlacesProvenFilesOnly) {
     ASSERT_FALSE(mixed);
     EXPECT_EQ(mixed.error().text(), "SHA-256 mismatch: b.dll does not match a file for Direct Package 1.0");
     EXPECT_EQ(tree(dir.at("game/direct")), std::vector<std::string>{});
-    EXPECT_EQ(events.messages(),
-              (std::vector<std::string>{"Verifying P.dll", "Verifying a.dll", "Verifying b.dll"}));
+    EXPECT_EQ(events.messages(), (std::vector<std::string>{"Verifying P.dll", "Verifying a.dll", "Verifying b.dll"}));
 
     auto good = import_runtime(src, guards(), events.sink(), keln_exe, "direct", {picked_a});
     ASSERT_TRUE(good);
@@ -238,6 +239,7 @@ TEST_F(Commands, ImportOfArchives) {
         std::string error;
     };
     const std::string other_digest = platform::sha256_hex(platform::read_file(other).value());
+    // clang-format off
     const Case cases[] = {
         {"arc", other,
          "other.zip is not a verified file or archive for Archive Package arc: SHA-256 mismatch for the runtime "
@@ -252,6 +254,7 @@ TEST_F(Commands, ImportOfArchives) {
          "Opening " + dir.at("picked/absent.dll") + ": No such file or directory (os error 2)"},
         {"plain", "/", "Missing file name"},
     };
+    // clang-format on
     for (const auto& k : cases) {
         auto r = import_runtime(src, guards(), events.sink(), keln_exe, k.id, {k.file});
         ASSERT_FALSE(r) << k.error;
@@ -270,7 +273,8 @@ TEST_F(Commands, ImportOfArchives) {
 
 TEST_F(Commands, AnImportedMemberContentTakesItsInstalledName) {
     Catalog c;
-    c.packages.push_back(archive_package("int8", "int8", {{"dlssg_sm86.dll", "version.dll"}}, std::string(64, 'c'), "x.zip"));
+    c.packages.push_back(
+        archive_package("int8", "int8", {{"dlssg_sm86.dll", "version.dll"}}, std::string(64, 'c'), "x.zip"));
     std::string picked = dir.write("picked/version.dll", content("dlssg_sm86.dll"));
     auto list = import_runtime(sources(c), guards(), events.sink(), keln_exe, "int8", {picked});
     ASSERT_TRUE(list) << list.error().text();

@@ -1,8 +1,8 @@
 // One package's download and installation against the loopback server.
 #include <gtest/gtest.h>
 
-#include "package_fixture.hpp"
 #include "common/text.hpp"
+#include "package_fixture.hpp"
 #include "runtimes/install.hpp"
 
 namespace runtimes_tests {
@@ -67,7 +67,8 @@ TEST_F(Install, ProgressEventsOfOneDownload) {
             EXPECT_GE(b[i].bytes, b[i - 1].bytes);
         }
     }
-    EXPECT_EQ(runtimes::progress_json(b.back()).dump(), R"({"id":"direct","message":"b.dll","bytes":262144,"total":null})");
+    EXPECT_EQ(runtimes::progress_json(b.back()).dump(),
+              R"({"id":"direct","message":"b.dll","bytes":262144,"total":null})");
 }
 
 TEST_F(Install, RequestFailuresNameTheDownload) {
@@ -134,9 +135,10 @@ TEST_F(Install, AFileOverThePerFileCapIsDownloadedThenRefused) {
 }
 
 TEST_F(Install, AnArchiveIsCheckedWholeThenEveryFileIsTakenFromIt) {
-    std::vector<std::pair<std::string, std::string>> files = {{"dlssg_sm86.dll", "version.dll"},
-                                                              {"dlssg_sm86/rr/rr_kernels.dll", "dlssg_sm86/rr/rr_kernels.dll"},
-                                                              {"NOTICES.txt", "NOTICES.txt"}};
+    std::vector<std::pair<std::string, std::string>> files = {
+        {"dlssg_sm86.dll", "version.dll"},
+        {"dlssg_sm86/rr/rr_kernels.dll", "dlssg_sm86/rr/rr_kernels.dll"},
+        {"NOTICES.txt", "NOTICES.txt"}};
     std::string zip = write_archive("int8.zip", {{"version.dll", "dlssg_sm86.dll"},
                                                  {"dlssg_sm86/rr/rr_kernels.dll", "dlssg_sm86/rr/rr_kernels.dll"},
                                                  {"NOTICES.txt", "NOTICES.txt"},
@@ -153,7 +155,7 @@ TEST_F(Install, AnArchiveIsCheckedWholeThenEveryFileIsTakenFromIt) {
     auto package = archive_package("int8", "int8", files, common::ascii_upper(archive_digest), "int8.zip");
     ASSERT_TRUE(install_runtime_package(events.sink(), client(), runtime_folder, package, {}, {"NOTICES.txt"}));
     EXPECT_EQ(tree(dir.at("game/int8")), (std::vector<std::string>{"NOTICES.txt", "dlssg_sm86.dll", "dlssg_sm86/",
-                                                                     "dlssg_sm86/rr/", "dlssg_sm86/rr/rr_kernels.dll"}));
+                                                                   "dlssg_sm86/rr/", "dlssg_sm86/rr/rr_kernels.dll"}));
     EXPECT_EQ(dir.read("game/int8/NOTICES.txt"), content("NOTICES.txt"));
     EXPECT_EQ(dir.read("game/int8/dlssg_sm86.dll"), content("dlssg_sm86.dll"));
     auto messages = events.messages();
@@ -180,8 +182,9 @@ TEST_F(Install, ArchiveFailuresLeaveTheInstalledFilesAndNoTemporaryFile) {
     routes["pkg.test/junk.zip"] = {{"body", "this is no archive"}};
     std::string damaged = dir.at("archives/damaged.zip");
     (void)platform::create_folders(dir.at("archives"));
-    testing_support::make_zip(damaged, json::array({{{"name", "bin/a.dll"}, {"data", content("a.dll")}},
-                                                    {{"name", "bin/b.dll"}, {"data", content("b.dll")}, {"damage", "crc"}}}));
+    testing_support::make_zip(damaged,
+                              json::array({{{"name", "bin/a.dll"}, {"data", content("a.dll")}},
+                                           {{"name", "bin/b.dll"}, {"data", content("b.dll")}, {"damage", "crc"}}}));
     routes["pkg.test/damaged.zip"] = {{"body_file", damaged}};
     server().set_routes(routes);
     dir.write("game/pkg/a.dll", "old a");

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <memory>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,7 +120,8 @@ protected:
     }
     std::vector<std::string> requested_paths() const {
         std::vector<std::string> out;
-        for (const auto& r : server_->requests()) out.push_back(r["host"].get<std::string>() + r["path"].get<std::string>());
+        for (const auto& r : server_->requests())
+            out.push_back(r["host"].get<std::string>() + r["path"].get<std::string>());
         return out;
     }
 
@@ -138,7 +139,8 @@ inline testing_support::HttpsServer* PackageTest::server_ = nullptr;
 // A direct package "direct" (folder "direct", files a.dll and b.dll from https://pkg.test/direct).
 inline RuntimePackage direct_package(const std::string& id = "direct", const std::string& folder = "direct",
                                      std::vector<std::string> names = {"a.dll", "b.dll"}) {
-    RuntimePackage p{id, "Direct Package 1.0", "Files fetched one by one.", folder, {}, DirectSource{"https://pkg.test/direct"}};
+    RuntimePackage p{
+        id, "Direct Package 1.0", "Files fetched one by one.", folder, {}, DirectSource{"https://pkg.test/direct"}};
     for (const auto& n : names) p.files.push_back(RuntimeFile{n, "", digest_of(n)});
     return p;
 }
@@ -147,7 +149,11 @@ inline RuntimePackage direct_package(const std::string& id = "direct", const std
 inline RuntimePackage archive_package(const std::string& id, const std::string& folder,
                                       const std::vector<std::pair<std::string, std::string>>& files,
                                       std::optional<std::string> archive_digest, const std::string& zip_name) {
-    RuntimePackage p{id, "Archive Package " + id, "Files from one archive.", folder, {},
+    RuntimePackage p{id,
+                     "Archive Package " + id,
+                     "Files from one archive.",
+                     folder,
+                     {},
                      ArchiveSource{"https://pkg.test/" + zip_name, std::move(archive_digest)}};
     for (const auto& [name, member] : files) p.files.push_back(RuntimeFile{name, member, digest_of(name)});
     return p;

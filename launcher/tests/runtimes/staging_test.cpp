@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "common/text.hpp"
 #include "package_fixture.hpp"
 #include "platform/file.hpp"
 #include "platform/zip.hpp"
 #include "runtimes/staging.hpp"
-#include "common/text.hpp"
 
 namespace runtimes_tests {
 namespace {
@@ -34,7 +34,9 @@ private:
 
 class Failing final : public platform::Reader {
 public:
-    common::Result<std::size_t> read(std::span<char>) override { return common::fail("Input/output error (os error 5)"); }
+    common::Result<std::size_t> read(std::span<char>) override {
+        return common::fail("Input/output error (os error 5)");
+    }
 };
 
 TEST(Sha256Capped, EmptyAtEndAtTheCapAndPastIt) {
@@ -87,8 +89,8 @@ TEST(StageVerifiedCopy, UpperCaseCatalogDigestsMatchAndMismatchesShowThemAsStore
     auto good = platform::File::open_read(src).value();
     auto staged = stage_verified_copy(good, dir.at("pkg"), RuntimeFile{"SDL3.dll", "SDL3.dll", upper});
     EXPECT_FALSE(staged);  // the package folder does not exist
-    EXPECT_TRUE(staged.error().text().starts_with("No such file or directory (os error 2) at path \"" +
-                                                 dir.at("pkg/.tmp")))
+    EXPECT_TRUE(
+        staged.error().text().starts_with("No such file or directory (os error 2) at path \"" + dir.at("pkg/.tmp")))
         << staged.error().text();
 
     (void)platform::create_folders(dir.at("pkg"));
@@ -113,10 +115,10 @@ TEST(StageVerifiedCopy, UpperCaseCatalogDigestsMatchAndMismatchesShowThemAsStore
 // The files of the accelerator package: the first from "version.dll", the other eight under their names.
 std::vector<std::pair<std::string, std::string>> int8_files() {
     std::vector<std::pair<std::string, std::string>> f = {{"dlssg_sm86.dll", "version.dll"}};
-    for (const char* n : {"dlssg_sm86/backend/sm86_backend.dll", "dlssg_sm86/kernels/fg_kernels.dll",
-                          "dlssg_sm86/runtime/nvngx_dlssg.dll", "dlssg_sm86/sr/nvngx_dlss.dll",
-                          "dlssg_sm86/sr/sr_kernels.dll", "dlssg_sm86/rr/nvngx_dlssd.dll",
-                          "dlssg_sm86/rr/rr_kernels.dll", "THIRD_PARTY_NOTICES.txt"})
+    for (const char* n :
+         {"dlssg_sm86/backend/sm86_backend.dll", "dlssg_sm86/kernels/fg_kernels.dll",
+          "dlssg_sm86/runtime/nvngx_dlssg.dll", "dlssg_sm86/sr/nvngx_dlss.dll", "dlssg_sm86/sr/sr_kernels.dll",
+          "dlssg_sm86/rr/nvngx_dlssd.dll", "dlssg_sm86/rr/rr_kernels.dll", "THIRD_PARTY_NOTICES.txt"})
         f.emplace_back(n, n);
     return f;
 }
@@ -155,11 +157,13 @@ TEST(StageArchiveFiles, AMissingOrDamagedMemberStopsAndDropsWhatWasStaged) {
         std::string damage;     // member whose data is damaged
         std::string error;
     };
+    // clang-format off
     const Case cases[] = {
         {"version.dll", "", "Finding version.dll in the runtime archive: No such file"},
         {"dlssg_sm86/rr/rr_kernels.dll", "", "Finding dlssg_sm86/rr/rr_kernels.dll in the runtime archive: No such file"},
         {"", "dlssg_sm86/sr/nvngx_dlss.dll", "The archive member dlssg_sm86/sr/nvngx_dlss.dll is damaged (CRC error)"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         json spec = json::array();
         for (const auto& f : package.files) {

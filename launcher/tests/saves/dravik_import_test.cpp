@@ -28,6 +28,7 @@ std::string options_result(std::string_view text) {
 }
 
 TEST(DravikImportOptions, ObjectOrArrayOfFourBooleans) {
+    // clang-format off
     const std::pair<std::string, std::string> cases[] = {
         {R"({"saves":true,"settings":false,"bindings":true,"launcherOptions":false,"other":1})", "truefalsetruefalse"},
         {R"([false,true,false,true])", "falsetruefalsetrue"},
@@ -41,6 +42,7 @@ TEST(DravikImportOptions, ObjectOrArrayOfFourBooleans) {
         {R"([true,true,true,"x"])", "invalid type: string \"x\", expected a boolean at line 1 column 17"},
         {R"("all")", "invalid type: string \"all\", expected struct DravikImportOptions at line 1 column 1"},
     };
+    // clang-format on
     for (const auto& [text, expected] : cases) EXPECT_EQ(options_result(text), expected) << text;
 }
 
@@ -86,8 +88,9 @@ TEST(DravikImport, RefusalsComeBeforeAnyBackup) {
 TEST(DravikImport, EverythingImportedWithItsBackup) {
     Fixture f;
     f.dir.write("dravik/launcher-config.json",
-                R"({"paths":{"gameDir":")" + f.dir.mkdir("game") + R"(","cacheDir":"/not/there"},)"
-                R"("launch":{"console":"series-x","rt":"off","subrenderWorkers":12}})");
+                R"({"paths":{"gameDir":")" + f.dir.mkdir("game") +
+                    R"(","cacheDir":"/not/there"},)"
+                    R"("launch":{"console":"series-x","rt":"off","subrenderWorkers":12}})");
     f.dir.write("dravik/data/7952987A/settings.ini", "theirs=1\r\n");
     f.dir.write("dravik/data/7952987A/data/SARC0001", "s1");
     f.dir.write("dravik/data/7952987A/storage/deep/SARC0002", "s2");
@@ -173,8 +176,8 @@ TEST(DravikImport, NothingFoundKeepsTheBackupAndWritesNoConfiguration) {
     Fixture f;
     f.dir.write("me/launcher-config.json", "{\"mine\": true}\n");
     f.dir.mkdir("dravik/data/7952987A/data/empty/folders");
-    for (const DravikImportOptions& options : {DravikImportOptions{false, false, false, true},
-                                               DravikImportOptions{true, false, false, false}}) {
+    for (const DravikImportOptions& options :
+         {DravikImportOptions{false, false, false, true}, DravikImportOptions{true, false, false, false}}) {
         auto r = f.run(options);
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().text(), "None of the selected items were found in " + f.profile);

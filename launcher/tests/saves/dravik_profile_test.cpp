@@ -29,12 +29,14 @@ TEST(DravikProfile, OptionsSummary) {
     struct Case {
         settings::LaunchOptions launch;
         std::string summary;
+    // clang-format off
     } cases[] = {
         {all_default, "Series S \u00b7 0 workers"},
         {full, "Series X \u00b7 3840x1600 \u00b7 Ultrawide \u00b7 Mip Bias -0.5 \u00b7 Mip Cache 2048 MB \u00b7 7 workers"},
         {whole_bias, "Series S \u00b7 Mip Bias 1.0 \u00b7 0 workers"},
         {other_case, "Series S \u00b7 1920x1080 \u00b7 0 workers"},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(saves::launch_options_summary(c.launch), c.summary);
 }
 

@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 // One save file at <data>/7952987A/saves/<rest>, dated `unix` seconds.
 void save_at(const TempDir& dir, const std::string& data, const std::string& rest, std::int64_t unix = 1'700'000'000) {
     std::string path = dir.write(data + "/7952987A/saves/" + rest, "save");
-    fs::last_write_time(path, fs::file_time_type::clock::from_sys(std::chrono::sys_seconds{std::chrono::seconds{unix}}));
+    fs::last_write_time(path,
+                        fs::file_time_type::clock::from_sys(std::chrono::sys_seconds{std::chrono::seconds{unix}}));
 }
 
 std::vector<std::string> rows(const std::vector<SaveSource>& sources, const std::string& root) {
@@ -96,7 +97,8 @@ TEST(FindSaves, TheConfiguredFolderAndRepeatedFoldersAreLeftOut) {
     }
     // Two candidates that lead to one folder: the first in search order is reported.
     auto found = saves::find_saves(dir.at("configured"), dir.at("alias"), local);
-    EXPECT_EQ(rows(found, dir.path()), (std::vector<std::string>{"local/keln/data | Ashmoor (AppData) | 1 | 1700000000"}));
+    EXPECT_EQ(rows(found, dir.path()),
+              (std::vector<std::string>{"local/keln/data | Ashmoor (AppData) | 1 | 1700000000"}));
 }
 
 TEST(FindSaves, NothingSetFindsNothing) {

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "testing/folder_tree.hpp"
 #include "platform/fs.hpp"
+#include "testing/folder_tree.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace {
@@ -44,8 +44,8 @@ TEST(ImportSaves, PreviousSavesGoToABackupAndTwoImportsInOneSecondGetACounter) {
     EXPECT_EQ(dir.read("dst/7952987A/saves/u/s/SARC0001"), "imported");
 
     auto second = saves::import_saves(dir.at("src"), dir.at("dst"), kNow);
-    EXPECT_EQ(error_text(second), "<ok: Imported 1 save files. Your previous SORVANE saves were kept in " + backup +
-                                      "-1.>");
+    EXPECT_EQ(error_text(second),
+              "<ok: Imported 1 save files. Your previous SORVANE saves were kept in " + backup + "-1.>");
     EXPECT_EQ(folder_tree(backup), before) << "the first backup is never replaced";
     EXPECT_EQ(dir.read("dst/7952987A/saves-backup-1750000000-1/u/s/SARC0001"), "imported");
 

@@ -201,6 +201,7 @@ TEST_F(ConfigFile, ValidationMessagesInOrder) {
         Change change;
         std::string message;
     };
+    // clang-format off
     const Case cases[] = {
         {[](Config&) {}, ""},
         {[](Config& c) { c.launch.console = "Series-X"; }, "Choose a console"},
@@ -233,6 +234,7 @@ TEST_F(ConfigFile, ValidationMessagesInOrder) {
         // Paths and free-form options are not checked.
         {[](Config& c) { c.paths.game_dir = "relative"; c.launch.ds_lightbar = "rainbow"; }, ""},
     };
+    // clang-format on
     for (const auto& c : cases) {
         Config config;
         c.change(config);

@@ -223,8 +223,10 @@ TEST(ConfigModel, CommandArgument) {
               "invalid args `config` for command `save_config`: command save_config missing required key config");
     auto null = settings::parse_config_arg(json::Value{{"config", nullptr}}, "list_mods");
     ASSERT_FALSE(null);
-    EXPECT_EQ(null.error().text(), "invalid args `config` for command `list_mods`: invalid type: null, expected struct Config");
-    auto bad = settings::parse_config_arg(*json::parse(R"({"config":{"launch":{"subrenderWorkers":-2}}})"), "pc_checks");
+    EXPECT_EQ(null.error().text(),
+              "invalid args `config` for command `list_mods`: invalid type: null, expected struct Config");
+    auto bad =
+        settings::parse_config_arg(*json::parse(R"({"config":{"launch":{"subrenderWorkers":-2}}})"), "pc_checks");
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().text(),
               "invalid args `config` for command `pc_checks`: invalid value: integer `-2`, expected u8");

@@ -55,10 +55,12 @@ TEST(OptionTable, LookupIsExact) {
         const char* key;
         bool found;
     };
+    // clang-format off
     const Case cases[] = {
         {"upscaler", true},  {"frame_warp", true},  {"manual_mip_bias", true}, {"Upscaler", false},
         {" upscaler", false}, {"upscaler ", false}, {"", false},               {"upscale", false},
     };
+    // clang-format on
     for (const auto& c : cases) {
         const auto* row = find_option(c.key);
         EXPECT_EQ(row != nullptr, c.found) << '"' << c.key << '"';

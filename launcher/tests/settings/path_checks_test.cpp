@@ -202,6 +202,7 @@ TEST_F(PathChecks, RuntimeFolder) {
         const char* keln_exe;
         const char* folder;
     };
+    // clang-format off
     const Case cases[] = {
         {"@tools/sorvane.exe", "@tools"},
         {"", "/launcher/data"},
@@ -209,6 +210,7 @@ TEST_F(PathChecks, RuntimeFolder) {
         {"@tools/SORVANE-LAUNCHER.EXE", "/launcher/data"},
         {"tools/sorvane.exe", "/launcher/data"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         settings::Config config;
         config.paths.keln_exe = expand(c.keln_exe);

@@ -57,11 +57,13 @@ TEST(SettingsFile, ValueNormalisation) {
         const char* value;
         std::optional<std::string_view> expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"Default", "default"}, {"QUALITY", "quality"}, {"Ultra Performance", "ultra performance"},
         {"0.3334", "ultra performance"}, {"0.33344", std::nullopt}, {"0.5", "performance"},
         {"half", std::nullopt}, {"", std::nullopt}, {"nan", std::nullopt}, {"1.", "native"},
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ(settings::normalize_option_value(mode->choices, c.value), c.expected) << c.value;
 }
@@ -76,6 +78,7 @@ struct EditCase {
 
 TEST(SettingsFile, EditsLineByLine) {
     const std::string bom = "\xEF\xBB\xBF";
+    // clang-format off
     const EditCase cases[] = {
         {"missing file gets CR LF", std::nullopt, {{"upscaler", "dlss"}}, "[picture]\r\nupscaler = dlss\r\n",
          {{"upscaler", "dlss"}}},
@@ -116,6 +119,7 @@ TEST(SettingsFile, EditsLineByLine) {
          bom + bom + "upscaler = fsr\r\n\r\n[picture]\r\nhdr = on\r\n", {{"hdr", "on"}, {"upscaler", "fsr"}}},
         {"a mark alone stays", bom + "upscaler = fsr\n", {{"upscaler", "default"}}, bom, {}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testing_support::TempDir dir;
@@ -131,8 +135,8 @@ TEST(SettingsFile, EditsLineByLine) {
 TEST(SettingsFile, NothingIsWrittenWhenTheTextStays) {
     testing_support::TempDir dir;
     dir.mkdir("data");
-    ASSERT_TRUE(settings::save_settings_ini(dir.at("data"),
-                                            {{"upscaler", "dlss"}, {"lod_scale", "2"}, {"reflex", "boost"}}));
+    ASSERT_TRUE(
+        settings::save_settings_ini(dir.at("data"), {{"upscaler", "dlss"}, {"lod_scale", "2"}, {"reflex", "boost"}}));
     add_witness(dir);
     const auto before = dir.read(ini);
 

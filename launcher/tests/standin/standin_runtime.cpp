@@ -77,7 +77,8 @@ void record(const std::string& path, int call, int argc, char** argv) {
     for (int i = 0; i < argc; ++i) v["argv"].push_back(common::utf8_lossy(argv[i]));
     v["cwd"] = platform::current_dir().value_or("");
     v["env"] = common::json::Value::object();
-    for (const auto& [name, value] : platform::list_env()) v["env"][common::utf8_lossy(name)] = common::utf8_lossy(value);
+    for (const auto& [name, value] : platform::list_env())
+        v["env"][common::utf8_lossy(name)] = common::utf8_lossy(value);
     append_file(path, common::json::write_compact(v) + "\n");
 }
 
@@ -92,17 +93,17 @@ int signal_number(std::string_view name) {
 }
 
 void flood(long count, const std::string& report) {
-    using clock = std::chrono::steady_clock;
-    clock::duration longest{};
+    using Clock = std::chrono::steady_clock;
+    Clock::duration longest{};
     std::string block;
     for (long i = 1; i <= count; ++i) {
         block += "line ";
         block += std::to_string(i);
         block += '\n';
         if (block.size() >= 4096 || i == count) {
-            auto start = clock::now();
+            auto start = Clock::now();
             (void)platform::write_stdout(block);
-            longest = std::max(longest, clock::now() - start);
+            longest = std::max(longest, Clock::now() - start);
             block.clear();
         }
     }
@@ -122,8 +123,9 @@ int main(int argc, char** argv) {
     for (auto raw : common::split(*text, '\n')) {
         std::string_view line = raw;
         if (line.ends_with('\r')) line.remove_suffix(1);
-        if (auto colon = line.find(": "); colon != std::string_view::npos && colon > 0 &&
-                                          line.substr(0, colon).find_first_not_of("0123456789") == std::string_view::npos) {
+        if (auto colon = line.find(": ");
+            colon != std::string_view::npos && colon > 0 &&
+            line.substr(0, colon).find_first_not_of("0123456789") == std::string_view::npos) {
             if (std::stoi(std::string(line.substr(0, colon))) != call) continue;
             line.remove_prefix(colon + 2);
         }

@@ -55,13 +55,20 @@ TEST_F(Apply, OnlyALauncher) {
 }
 
 TEST_F(Apply, SkipsWhatAnUpdateMayNotCarry) {
-    auto r = apply({{"Sorvane.exe", "x"}, {"Docs/guide.md", "x"}, {"docs", "x"}, {"../sorvane.exe", "x"},
-                    {"/docs/a", "x"}, {"C:/docs/a", "x"}, {"extras/a.txt", "x"}, {"./docs/./a.md", "dot"},
+    auto r = apply({{"Sorvane.exe", "x"},
+                    {"Docs/guide.md", "x"},
+                    {"docs", "x"},
+                    {"../sorvane.exe", "x"},
+                    {"/docs/a", "x"},
+                    {"C:/docs/a", "x"},
+                    {"extras/a.txt", "x"},
+                    {"./docs/./a.md", "dot"},
                     {"docs\\b.md", "backslash"}});
     ASSERT_TRUE(r.has_value()) << r.error().text();
     Tree expected = {{"sorvane-launcher.exe", "running launcher"}, {"docs/a.md", "dot"}, {"docs/b.md", "backslash"}};
     auto now = tree();
-    for (auto it = now.begin(); it != now.end();) it = it->first.starts_with(".sorvane-rollback") ? now.erase(it) : ++it;
+    for (auto it = now.begin(); it != now.end();)
+        it = it->first.starts_with(".sorvane-rollback") ? now.erase(it) : ++it;
     EXPECT_EQ(now, expected);
     // Without a launcher in the archive, the journal names the launcher that runs now.
     EXPECT_EQ(journal().launcher_sha, updater::sha256_hex("running launcher"));
@@ -75,10 +82,12 @@ TEST_F(Apply, RefusalsLeaveTheFolderUnchanged) {
         Tree members;
         std::string error;
     };
+    // clang-format off
     const Case cases[] = {
         {"nothing allowed", {{"extras/a", "x"}, {"docs/", ""}}, "Downloaded release archive contained no SORVANE files"},
         {"case twins", {{"docs/A.md", "1"}, {"docs/a.md", "2"}}, "Duplicate update destination"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto r = apply(c.members);
@@ -97,8 +106,9 @@ TEST_F(Apply, RefusalsLeaveTheFolderUnchanged) {
 
 TEST_F(Apply, SizeLimitOfAMember) {
     std::string zip = dir.at("big.zip");
-    testing_support::make_zip(zip, {{{"name", "docs/exact.bin"}, {"data_repeat", {65, 134217728}}, {"method", "deflated"}},
-                                    {{"name", "docs/big.bin"}, {"data_repeat", {66, 134217729}}, {"method", "deflated"}}});
+    testing_support::make_zip(zip,
+                              {{{"name", "docs/exact.bin"}, {"data_repeat", {65, 134217728}}, {"method", "deflated"}},
+                               {{"name", "docs/big.bin"}, {"data_repeat", {66, 134217729}}, {"method", "deflated"}}});
     updater_tests::FakeProgram program(exe);
     auto r = updater::apply_update_archive(*platform::File::open_read(zip), install, program);
     ASSERT_FALSE(r.has_value());
@@ -113,8 +123,11 @@ TEST_F(Apply, WritingOrderJournalAndStaleShaders) {
                                         {"shader-replace/keep.FX", "old keep"},
                                         {"shader-replace/stale.fx", "stale"},
                                         {"shader-replace/sub/deep.fx", "deep"}});
-    auto r = apply({{"docs/old.md", "new doc"}, {"docs/new.md", "added"}, {"sorvane.exe", "new runtime"},
-                    {"shader-replace/a.fx", "new a"}, {"shader-replace/KEEP.fx", "new keep"}},
+    auto r = apply({{"docs/old.md", "new doc"},
+                    {"docs/new.md", "added"},
+                    {"sorvane.exe", "new runtime"},
+                    {"shader-replace/a.fx", "new a"},
+                    {"shader-replace/KEEP.fx", "new keep"}},
                    {"docs/old.md", "docs/new.md", "sorvane.exe", "shader-replace/a.fx", "shader-replace/KEEP.fx"});
     ASSERT_TRUE(r.has_value()) << r.error().text();
     EXPECT_TRUE(r->runtime_replaced);
@@ -183,7 +196,8 @@ TEST_F(Apply, CommitOrRollBackByTheRunningLauncher) {
             ASSERT_TRUE(platform::remove_file(platform::join(rollback, "index.json")));
             d.write("i/.sorvane-rollback/index.json", *updater::write_journal(j));
         }
-        ASSERT_TRUE(updater::roll_back_update(folder, c.launcher_given ? std::optional<std::string>(launcher) : std::nullopt));
+        ASSERT_TRUE(
+            updater::roll_back_update(folder, c.launcher_given ? std::optional<std::string>(launcher) : std::nullopt));
         EXPECT_EQ(d.read("i/sorvane.exe"), c.committed ? "new" : "old");
         EXPECT_EQ(updater_tests::snapshot(folder).size(), 2u);  // nothing else: the rollback folder is gone
     }
@@ -243,7 +257,8 @@ TEST_F(Apply, RecoveryAtStartUp) {
     EXPECT_TRUE(r.error().text().starts_with("Another SORVANE installation is running: ")) << r.error().text();
     other->release();
 
-    EXPECT_TRUE(updater::recover_interrupted_update(updater_tests::FakeProgram("/")).error().text() == "Missing install directory");
+    EXPECT_TRUE(updater::recover_interrupted_update(updater_tests::FakeProgram("/")).error().text() ==
+                "Missing install directory");
 }
 
 TEST_F(Apply, LauncherSwap) {
@@ -256,7 +271,8 @@ TEST_F(Apply, LauncherSwap) {
     auto swapped = updater::replace_running_launcher(exe, {std::string("new launcher"), true});
     ASSERT_TRUE(swapped.has_value()) << swapped.error().text();
     EXPECT_TRUE(swapped->runtime_replaced);
-    EXPECT_EQ(tree(), (Tree{{"sorvane-launcher.exe", "new launcher"}, {"sorvane-launcher.exe.old", "running launcher"}}));
+    EXPECT_EQ(tree(),
+              (Tree{{"sorvane-launcher.exe", "new launcher"}, {"sorvane-launcher.exe.old", "running launcher"}}));
 
     // A folder named like the staging copy: the swap fails at once, and the start leaves the folder alone.
     dir.mkdir("install/sorvane-launcher.exe.new/x");

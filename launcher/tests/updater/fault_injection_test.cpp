@@ -31,8 +31,8 @@ const std::string& shared_archive(const std::string& new_launcher) {
     if (path.empty()) {
         path = dir->at("sorvane-win64.zip");
         Tree members = {{"sorvane-launcher.exe", new_launcher}, {"docs/guide.md", "new guide"},
-                        {"docs/new.md", "a new page"},            {"sorvane.exe", "new runtime"},
-                        {"shader-replace/A.FX", "new a"},         {"CHANGELOG.md", "changes"},
+                        {"docs/new.md", "a new page"},          {"sorvane.exe", "new runtime"},
+                        {"shader-replace/A.FX", "new a"},       {"CHANGELOG.md", "changes"},
                         {"extras/skip.txt", "never written"}};
         updater_tests::make_update_zip(path, members,
                                        {"docs/guide.md", "docs/new.md", "sorvane.exe", "shader-replace/A.FX",
@@ -106,7 +106,9 @@ public:
         return out;
     }
 
-    DriverRun install_update(const std::map<std::string, std::string>& extra) const { return run({"install", archive}, extra); }
+    DriverRun install_update(const std::map<std::string, std::string>& extra) const {
+        return run({"install", archive}, extra);
+    }
     DriverRun start(const std::map<std::string, std::string>& extra = {}) const { return run({}, extra); }
 
     // After the next clean start: the old tree or the new tree, never a mix.
@@ -182,7 +184,8 @@ TEST(UpdateFaults, AnInterruptedRollbackIsFinishedAtTheNextStart) {
         }
         {
             UpdateFolder f;
-            auto r = f.install_update({{"DRIVER_FAIL_AT", std::to_string(marker)}, {"DRIVER_EXIT_AT", std::to_string(k)}});
+            auto r =
+                f.install_update({{"DRIVER_FAIL_AT", std::to_string(marker)}, {"DRIVER_EXIT_AT", std::to_string(k)}});
             EXPECT_EQ(r.exit_code, 70);
             f.expect_whole_tree_after_start("ending before rollback operation " + std::to_string(k));
         }

@@ -21,11 +21,11 @@ using nlohmann::json;
 using updater_tests::Tree;
 
 TEST(ChecksumFile, FindsTheArchiveEntry) {
-    const std::string d(64, 'a'), D(64, 'A');
+    const std::string d(64, 'a'), upper_d(64, 'A');
     const std::string other = std::string(63, 'b') + "c";
     const std::pair<std::string, std::optional<std::string>> cases[] = {
-        {D + " *sorvane-win64.zip\n", d},
-        {D + " **SORVANE-WIN64.ZIP", d},
+        {upper_d + " *sorvane-win64.zip\n", d},
+        {upper_d + " **SORVANE-WIN64.ZIP", d},
         {d + "  dist/sorvane-win64.zip\r\n", d},
         {d + "\tdist\\sub\\sorvane-win64.zip", d},
         {d + " sorvane-win64.zip.sig", std::nullopt},
@@ -46,7 +46,8 @@ constexpr const char* latest = "api.github.com/repos/tarnwick/sorvane/releases/l
 class Install : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        server = new testing_support::HttpsServer({"api.github.com", "github.com", "objects.githubusercontent.com", "evil.test"});
+        server = new testing_support::HttpsServer(
+            {"api.github.com", "github.com", "objects.githubusercontent.com", "evil.test"});
     }
     static void TearDownTestSuite() {
         delete server;
@@ -57,7 +58,8 @@ protected:
         install = dir.mkdir("install");
         data_dir = dir.mkdir("data");
         exe = platform::join(install, "sorvane-launcher.exe");
-        updater_tests::write_tree(install, {{"sorvane-launcher.exe", "running launcher"}, {"sorvane.exe", "old runtime"}});
+        updater_tests::write_tree(install,
+                                  {{"sorvane-launcher.exe", "running launcher"}, {"sorvane.exe", "old runtime"}});
         set_archive({{"sorvane.exe", "new runtime"}, {"sorvane-launcher.exe", "new launcher"}, {"docs/a.md", "doc"}});
     }
 
@@ -84,8 +86,8 @@ protected:
     }
 
     common::Result<updater::UpdateInfo> run(const std::string& keln_exe, updater_tests::FakeProgram& program) {
-        updater::UpdateContext ctx{program, [this](const updater::UpdateProgress& p) { events.push_back(p); }, data_dir,
-                                   {server->network()}};
+        updater::UpdateContext ctx{
+            program, [this](const updater::UpdateProgress& p) { events.push_back(p); }, data_dir, {server->network()}};
         updater::InstallGuards guards{install_lock, [this] { return run_active; }};
         return updater::install_update(guards, ctx, keln_exe);
     }
@@ -206,6 +208,7 @@ TEST_F(Install, RefusalsBeforeAnythingChanges) {
         std::string error;
     };
     const std::string zip_route = "objects.githubusercontent.com/sorvane-win64.zip";
+    // clang-format off
     const Case cases[] = {
         {"not newer", [](json& rel, json&) { rel["tag_name"] = "0.3.0-pre"; }, "SORVANE v0.3.0-pre is already up to date"},
         {"no checksum asset", [](json& rel, json&) { rel["assets"].erase(1); },
@@ -232,6 +235,7 @@ TEST_F(Install, RefusalsBeforeAnythingChanges) {
          [&](json&, json& routes) { routes["github.com/sums"] = {{"body", std::string(64, 'b') + " sorvane-win64.zip"}}; },
          "SHA-256 mismatch for sorvane-win64.zip: expected " + std::string(64, 'b') + ", got "},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         serve(c.change);
@@ -246,7 +250,8 @@ TEST_F(Install, RefusalsBeforeAnythingChanges) {
 TEST_F(Install, AReleaseWithoutSizeIsLimitedByWhatArrives) {
     serve([](json& rel, json& routes) {
         rel["assets"][0].erase("size");
-        routes["objects.githubusercontent.com/sorvane-win64.zip"] = {{"body_repeat", {0, 268435457}}, {"length", "none"}};
+        routes["objects.githubusercontent.com/sorvane-win64.zip"] = {{"body_repeat", {0, 268435457}},
+                                                                     {"length", "none"}};
     });
     auto r = run();
     ASSERT_FALSE(r.has_value());
@@ -261,7 +266,8 @@ TEST_F(Install, GuardsComeBeforeAnyRequest) {
     run_active = false;
     {
         auto held = install_lock.lock();
-        std::thread other([&] { EXPECT_EQ(run().error().text(), "Another installation or update is already in progress"); });
+        std::thread other(
+            [&] { EXPECT_EQ(run().error().text(), "Another installation or update is already in progress"); });
         other.join();
     }
     install_lock.mark_broken();

@@ -161,10 +161,10 @@ protected:
 testing_support::HttpsServer* ReleaseQuery::server = nullptr;
 
 TEST_F(ReleaseQuery, AsksTheServiceWithItsHeaders) {
-    json body = {{"tag_name", "v0.4.0"},
-                 {"html_url", "https://github.com/tarnwick/sorvane/releases/tag/v0.4.0"},
-                 {"assets", {{{"name", "sorvane-win64.zip"}, {"browser_download_url", "https://github.com/z"},
-                              {"size", 42}}}}};
+    json body = {
+        {"tag_name", "v0.4.0"},
+        {"html_url", "https://github.com/tarnwick/sorvane/releases/tag/v0.4.0"},
+        {"assets", {{{"name", "sorvane-win64.zip"}, {"browser_download_url", "https://github.com/z"}, {"size", 42}}}}};
     server->set_routes({{latest, {{"body", body.dump()}}}});
     auto info = updater::check_for_update(network());
     ASSERT_TRUE(info.has_value()) << info.error().text();
@@ -184,6 +184,7 @@ TEST_F(ReleaseQuery, Failures) {
         json route;
         std::string text_begins;
     };
+    // clang-format off
     const Case cases[] = {
         {"not found", {{"status", 404}, {"body", "nope"}}, "GitHub returned HTTP 404 Not Found"},
         {"odd status", {{"status", 299 + 300}}, "GitHub returned HTTP 599 <unknown status code>"},
@@ -196,6 +197,7 @@ TEST_F(ReleaseQuery, Failures) {
          "Checking GitHub for SORVANE updates: "},
         {"cut body", {{"body", std::string(5000, ' ')}, {"close_after", 100}}, "Reading the GitHub release response: "},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         server->set_routes({{latest, c.route}, {"evil.test/latest", {{"body", R"({"tag_name":"9"})"}}}});
@@ -210,9 +212,8 @@ TEST_F(ReleaseQuery, Failures) {
 }
 
 TEST_F(ReleaseQuery, FollowsARedirectToAnAssetHost) {
-    server->set_routes(
-        {{latest, {{"status", 301}, {"location", "https://objects.githubusercontent.com/moved"}}},
-         {"objects.githubusercontent.com/moved", {{"body", R"({"tag_name":"v0.3.0-pre"})"}}}});
+    server->set_routes({{latest, {{"status", 301}, {"location", "https://objects.githubusercontent.com/moved"}}},
+                        {"objects.githubusercontent.com/moved", {{"body", R"({"tag_name":"v0.3.0-pre"})"}}}});
     auto info = updater::check_for_update(network());
     ASSERT_TRUE(info.has_value()) << info.error().text();
     EXPECT_FALSE(info->update_available);

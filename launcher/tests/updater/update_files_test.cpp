@@ -56,7 +56,8 @@ TEST(SanitizeUpdatePath, AllowListAndPathRules) {
 }
 
 TEST(Journal, WrittenByteForByteAndReadBack) {
-    updater::Journal j{std::string(64, 'a'), {{"sorvane.exe", std::string(64, 'b')}, {"docs\\a \"q\".md", std::nullopt}}};
+    updater::Journal j{std::string(64, 'a'),
+                       {{"sorvane.exe", std::string(64, 'b')}, {"docs\\a \"q\".md", std::nullopt}}};
     auto text = updater::write_journal(j);
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(*text, "{\"launcher_sha\":\"" + std::string(64, 'a') + "\",\"files\":[[\"sorvane.exe\",\"" +
@@ -114,7 +115,8 @@ TEST(WriteUpdateFile, WritesThroughATemporaryFileAndCreatesFolders) {
     dir.write("scripts", "a file");
     auto blocked = updater::write_update_file(dir.at("scripts/x.ps1"), "x");
     ASSERT_FALSE(blocked.has_value());
-    EXPECT_TRUE(blocked.error().text().starts_with("Creating folder " + dir.at("scripts") + ": ")) << blocked.error().text();
+    EXPECT_TRUE(blocked.error().text().starts_with("Creating folder " + dir.at("scripts") + ": "))
+        << blocked.error().text();
 }
 
 TEST(WriteUpdateFile, ATargetTheRenameCannotReplaceIsDeletedFirst) {

@@ -37,19 +37,18 @@ public:
     DesktopShell(const AppDescription& description, ShellHooks hooks)
         : description_(description), hooks_(std::move(hooks)) {
         trace_ = platform::get_env("SORVANE_TRACE_COMMANDS").value_or("") == "1";
-        queue_ = std::make_shared<MainThreadQueue>(std::make_shared<GlibMainThread>(g_main_context_default()),
-                                                   [this](std::vector<PageEvent> batch) { deliver_events(std::move(batch)); });
+        queue_ = std::make_shared<MainThreadQueue>(
+            std::make_shared<GlibMainThread>(g_main_context_default()),
+            [this](std::vector<PageEvent> batch) { deliver_events(std::move(batch)); });
         commands_ = std::make_unique<WindowCommands>(*this);
         bridge_ = std::make_unique<CommandBridge>(queue_, hooks_.dispatch, commands_.get(), trace_);
     }
 
     int run() {
-        g_idle_add(
-            [](gpointer data) -> gboolean {
-                static_cast<DesktopShell*>(data)->run_setup();
-                return G_SOURCE_REMOVE;
-            },
-            this);
+        g_idle_add([](gpointer data) -> gboolean {
+            static_cast<DesktopShell*>(data)->run_setup();
+            return G_SOURCE_REMOVE;
+        }, this);
         gtk_main();
         return exit_status_;
     }
@@ -75,8 +74,8 @@ private:
     void run_setup() {
         auto result = hooks_.setup ? hooks_.setup(*this, *this) : common::Result<>{};
         if (!result) {
-            const std::string report = hooks_.setup_failure_report ? hooks_.setup_failure_report(result.error())
-                                                                   : result.error().outermost();
+            const std::string report =
+                hooks_.setup_failure_report ? hooks_.setup_failure_report(result.error()) : result.error().outermost();
             std::fputs(report.c_str(), stderr);
             if (report.empty() || report.back() != '\n') std::fputc('\n', stderr);
             quit(kStartFailureStatus);
@@ -111,6 +110,13 @@ private:
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                      gpointer data);
     static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data);
+    static gboolean on_button_release(GtkWidget*, GdkEventButton* event, gpointer data);
+    static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer data);
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data);
+    static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer);
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data);
+    static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer data);
+    static void on_destroy(GtkWidget*, gpointer data);
 
     const AppDescription& description_;
     ShellHooks hooks_;
@@ -141,7 +147,8 @@ void DesktopShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer d
     webkit_uri_scheme_response_set_status(answer, static_cast<guint>(response.status), response.reason.c_str());
     webkit_uri_scheme_response_set_content_type(answer, response.content_type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    for (const auto& [name, value] : response.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+    for (const auto& [name, value] : response.headers)
+        soup_message_headers_append(headers, name.c_str(), value.c_str());
     webkit_uri_scheme_response_set_http_headers(answer, headers);
     webkit_uri_scheme_request_finish_with_response(request, answer);
     g_object_unref(answer);
@@ -161,7 +168,8 @@ gboolean DesktopShell::on_script_message(WebKitUserContentManager*, JSCValue* va
     // Built in place: a temporary would give up both references at once.
     std::shared_ptr<ScriptReply> holder(new ScriptReply{webkit_script_message_reply_ref(reply),
                                                         JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))});
-    self->bridge_->handle_message(text, self->page_is_current(), [holder](const common::Result<launcher::JsonValue>& r) {
+    self->bridge_->handle_message(text, self->page_is_current(),
+                                  [holder](const common::Result<launcher::JsonValue>& r) {
         launcher::JsonValue envelope = launcher::JsonValue::object();
         if (r) envelope["ok"] = *r;
         else envelope["error"] = r.error().text();
@@ -181,7 +189,8 @@ gboolean DesktopShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
         return TRUE;
     }
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-        auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        auto* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
         if (uri == nullptr || !is_page_document(uri)) {
             if (self->trace_) std::fprintf(stderr, "[sorvane] navigation refused: %s\n", uri ? uri : "");
@@ -218,13 +227,57 @@ gboolean DesktopShell::on_button_press(GtkWidget*, GdkEventButton* event, gpoint
     return TRUE;
 }
 
+gboolean DesktopShell::on_button_release(GtkWidget*, GdkEventButton* event, gpointer data) {
+    auto* self = static_cast<DesktopShell*>(data);
+    if (self->last_press_ && self->last_press_->button == static_cast<int>(event->button)) self->last_press_.reset();
+    return FALSE;
+}
+
+// The web view's own menu shows only while tracing, when it offers the inspector.
+gboolean DesktopShell::on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                                       gpointer data) {
+    return !static_cast<DesktopShell*>(data)->trace_;
+}
+
+void DesktopShell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<DesktopShell*>(data);
+    if (event == WEBKIT_LOAD_STARTED) self->page_loaded_ = false;
+    if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) self->page_loaded_ = true;
+}
+
+void DesktopShell::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
+    const std::string url(kPageUrl);
+    webkit_web_view_load_uri(view, url.c_str());
+}
+
+gboolean DesktopShell::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* self = static_cast<DesktopShell*>(data);
+    if (self->hooks_.window_event) self->hooks_.window_event(launcher::WindowEvent::close_requested);
+    return FALSE;
+}
+
+gboolean DesktopShell::on_window_state(GtkWidget*, GdkEventWindowState*, gpointer data) {
+    auto* self = static_cast<DesktopShell*>(data);
+    if (self->hooks_.window_event) self->hooks_.window_event(launcher::WindowEvent::other);
+    return FALSE;
+}
+
+void DesktopShell::on_destroy(GtkWidget*, gpointer data) {
+    auto* self = static_cast<DesktopShell*>(data);
+    self->window_ = nullptr;
+    self->view_ = nullptr;
+    self->quit(0);
+}
+
 GList* window_icons(std::span<const EmbeddedFile> icons) {
     GList* list = nullptr;
     for (const auto& icon : icons) {
         GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
         if (loader == nullptr) continue;
-        if (gdk_pixbuf_loader_write(loader, icon.data, icon.size, nullptr) && gdk_pixbuf_loader_close(loader, nullptr)) {
-            if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) list = g_list_append(list, g_object_ref(pixbuf));
+        if (gdk_pixbuf_loader_write(loader, icon.data, icon.size, nullptr) &&
+            gdk_pixbuf_loader_close(loader, nullptr)) {
+            if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader))
+                list = g_list_append(list, g_object_ref(pixbuf));
         } else {
             gdk_pixbuf_loader_close(loader, nullptr);
         }
@@ -239,8 +292,8 @@ common::Result<> DesktopShell::create_main_window(const std::string& webview_dat
     const WindowRecord& record = description_.windows.front();
 
     const std::string cache_dir = platform::join(webview_data_dir, "cache");
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", webview_data_dir.c_str(),
-                                                                     "base-cache-directory", cache_dir.c_str(), nullptr);
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+        "base-data-directory", webview_data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
     const std::string scheme(kPageScheme);
@@ -255,11 +308,11 @@ common::Result<> DesktopShell::create_main_window(const std::string& webview_dat
         g_object_unref(context);
         return common::fail("Cannot register the page's command channel");
     }
-    g_signal_connect(content, "script-message-with-reply-received::sorvane", G_CALLBACK(&DesktopShell::on_script_message),
-                     this);
+    g_signal_connect(content, "script-message-with-reply-received::sorvane",
+                     G_CALLBACK(&DesktopShell::on_script_message), this);
 
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
-                                         nullptr));
+    view_ = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
     g_object_unref(content);
     g_object_unref(context);
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
@@ -272,30 +325,10 @@ common::Result<> DesktopShell::create_main_window(const std::string& webview_dat
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&DesktopShell::on_decide_policy), this);
     g_signal_connect(view_, "button-press-event", G_CALLBACK(&DesktopShell::on_button_press), this);
     // A drag asked for after the button came up would leave the window stuck to the pointer.
-    g_signal_connect(view_, "button-release-event", G_CALLBACK(+[](GtkWidget*, GdkEventButton* event, gpointer data) -> gboolean {
-                         auto* self = static_cast<DesktopShell*>(data);
-                         if (self->last_press_ && self->last_press_->button == static_cast<int>(event->button))
-                             self->last_press_.reset();
-                         return FALSE;
-                     }),
-                     this);
-    g_signal_connect(view_, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
-                                                          WebKitHitTestResult*, gpointer data) -> gboolean {
-                         return !static_cast<DesktopShell*>(data)->trace_;
-                     }),
-                     this);
-    g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-                         auto* self = static_cast<DesktopShell*>(data);
-                         if (event == WEBKIT_LOAD_STARTED) self->page_loaded_ = false;
-                         if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) self->page_loaded_ = true;
-                     }),
-                     this);
-    g_signal_connect(view_, "web-process-terminated",
-                     G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
-                         const std::string url(kPageUrl);
-                         webkit_web_view_load_uri(view, url.c_str());
-                     }),
-                     nullptr);
+    g_signal_connect(view_, "button-release-event", G_CALLBACK(&DesktopShell::on_button_release), this);
+    g_signal_connect(view_, "context-menu", G_CALLBACK(&DesktopShell::on_context_menu), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(&DesktopShell::on_load_changed), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&DesktopShell::on_web_process_terminated), nullptr);
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(window_);
@@ -318,25 +351,9 @@ common::Result<> DesktopShell::create_main_window(const std::string& webview_dat
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
 
-    g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
-                         auto* self = static_cast<DesktopShell*>(data);
-                         if (self->hooks_.window_event) self->hooks_.window_event(launcher::WindowEvent::close_requested);
-                         return FALSE;
-                     }),
-                     this);
-    g_signal_connect(window_, "window-state-event", G_CALLBACK(+[](GtkWidget*, GdkEventWindowState*, gpointer data) -> gboolean {
-                         auto* self = static_cast<DesktopShell*>(data);
-                         if (self->hooks_.window_event) self->hooks_.window_event(launcher::WindowEvent::other);
-                         return FALSE;
-                     }),
-                     this);
-    g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-                         auto* self = static_cast<DesktopShell*>(data);
-                         self->window_ = nullptr;
-                         self->view_ = nullptr;
-                         self->quit(0);
-                     }),
-                     this);
+    g_signal_connect(window_, "delete-event", G_CALLBACK(&DesktopShell::on_delete), this);
+    g_signal_connect(window_, "window-state-event", G_CALLBACK(&DesktopShell::on_window_state), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(&DesktopShell::on_destroy), this);
 
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     const std::string url(kPageUrl);

@@ -36,7 +36,9 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 void open_file_dialog(GtkWindow* parent, const DialogOptions& options, launcher::Reply reply) {
     const GtkFileChooserAction action =
         options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
-    const std::string title = !options.title.empty() ? options.title : options.directory ? "Select Folder" : "Open File";
+    const std::string title = !options.title.empty() ? options.title
+                              : options.directory    ? "Select Folder"
+                                                     : "Open File";
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(title.c_str(), parent, action, nullptr, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_select_multiple(chooser, options.multiple);

@@ -13,14 +13,12 @@ void GlibMainThread::post(std::function<void()> work) {
     if (!work) return;
     GSource* source = g_idle_source_new();
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
-    g_source_set_callback(
-        source,
-        [](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
-            return G_SOURCE_REMOVE;
-        },
-        new std::function<void()>(std::move(work)),
-        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    g_source_set_callback(source, [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+    }, new std::function<void()>(std::move(work)), [](gpointer data) {
+        delete static_cast<std::function<void()>*>(data);
+    });
     g_source_attach(source, context_);
     g_source_unref(source);
 }

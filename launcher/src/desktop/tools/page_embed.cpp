@@ -121,17 +121,18 @@ int main(int argc, char** argv) {
     std::ostringstream src;
     src << "// Written by page_embed at build time. Do not edit.\n"
         << "#include \"desktop/page_files.hpp\"\n\nnamespace desktop {\nnamespace {\n\n";
-    for (std::size_t i = 0; i < pages.size(); ++i) write_array(src, "page" + std::to_string(i), compress(pages[i].bytes));
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        write_array(src, "page" + std::to_string(i), compress(pages[i].bytes));
     for (std::size_t i = 0; i < icons.size(); ++i) write_array(src, "icon" + std::to_string(i), icons[i].bytes);
     src << "\nconst EmbeddedFile kPages[] = {\n";
     for (std::size_t i = 0; i < pages.size(); ++i)
-        src << "    {" << std::quoted(pages[i].path) << ", page" << i << ", sizeof page" << i << ", " << pages[i].bytes.size()
-            << "},\n";
+        src << "    {" << std::quoted(pages[i].path) << ", page" << i << ", sizeof page" << i << ", "
+            << pages[i].bytes.size() << "},\n";
     if (pages.empty()) src << "    {\"\", nullptr, 0, 0},\n";
     src << "};\nconst EmbeddedFile kIcons[] = {\n";
     for (std::size_t i = 0; i < icons.size(); ++i)
-        src << "    {" << std::quoted(icons[i].path) << ", icon" << i << ", sizeof icon" << i << ", " << icons[i].bytes.size()
-            << "},\n";
+        src << "    {" << std::quoted(icons[i].path) << ", icon" << i << ", sizeof icon" << i << ", "
+            << icons[i].bytes.size() << "},\n";
     if (icons.empty()) src << "    {\"\", nullptr, 0, 0},\n";
     src << "};\n\n}  // namespace\n\n"
         << "std::span<const EmbeddedFile> embedded_page_files() { return {kPages, " << pages.size() << "}; }\n"

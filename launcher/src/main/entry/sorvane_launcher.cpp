@@ -41,7 +41,9 @@ int main() {
 
     launcher::LauncherApp app;
     desktop::ShellHooks hooks;
-    hooks.setup = [&](launcher::AppHandle& handle, launcher::WindowHost& windows) { return app.setup(handle, windows); };
+    hooks.setup = [&](launcher::AppHandle& handle, launcher::WindowHost& windows) {
+        return app.setup(handle, windows);
+    };
     hooks.setup_failure_report = [](const common::Error& error) { return launcher::setup_failure_report(error); };
     hooks.dispatch = [&](std::string_view command, launcher::JsonValue args, launcher::Reply reply) {
         return app.dispatch(command, std::move(args), std::move(reply));

@@ -34,7 +34,8 @@ void fill_direct(const platform::http::Client& client, const std::string& folder
     for (auto& f : p.files) {
         auto file = runtimes::download_to_temp([](const auto&) {}, client, p.id, folder, source.base_url + "/" + f.name,
                                                f.name, fmt::format("Downloading {}", f.name));
-        auto digest = file ? runtimes::sha256_capped(*file) : common::Result<std::string>(std::unexpected(file.error()));
+        auto digest =
+            file ? runtimes::sha256_capped(*file) : common::Result<std::string>(std::unexpected(file.error()));
         if (digest) f.sha256 = *digest;
         else report(p, f.name, digest.error());
     }

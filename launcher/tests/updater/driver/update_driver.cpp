@@ -46,8 +46,7 @@ void install_hook() {
     updater::set_file_operation_hook([fail_at, exit_at](std::string_view operation) -> common::Result<> {
         ++operations;
         if (operations == exit_at) std::_Exit(70);
-        if (fail_at.contains(operations))
-            return common::fail("injected failure of " + std::string(operation));
+        if (fail_at.contains(operations)) return common::fail("injected failure of " + std::string(operation));
         return {};
     });
 }
