@@ -373,17 +373,17 @@ common::Result<CapturedRun> run_captured(const RunRequest& req) {
     PipeEnd streams[2] = {child.take_stdout(), child.take_stderr()};
     if (in.is_open()) ::fcntl(PipeAccess::fd(in), F_SETFL, O_NONBLOCK);
 
-    using clock = std::chrono::steady_clock;
+    using Clock = std::chrono::steady_clock;
     CapturedRun result;
     std::string* sinks[2] = {&result.out, &result.err};
     std::size_t written = 0;
-    auto deadline = clock::now() + std::chrono::milliseconds(std::max(req.timeout_ms, 0));
-    std::optional<clock::time_point> give_up;  // once the child is gone, how long its streams may stay open
+    auto deadline = Clock::now() + std::chrono::milliseconds(std::max(req.timeout_ms, 0));
+    std::optional<Clock::time_point> give_up;  // once the child is gone, how long its streams may stay open
     bool exited = false;
     const int pidfd = ChildAccess::pidfd(child);
 
     while (!exited || streams[0].is_open() || streams[1].is_open()) {
-        auto now = clock::now();
+        auto now = Clock::now();
         if (!exited && now >= deadline && !result.timed_out) {
             result.timed_out = true;
             (void)child.terminate();
@@ -430,7 +430,7 @@ common::Result<CapturedRun> run_captured(const RunRequest& req) {
             if (*ended) {
                 exited = true;
                 // Output that a process it left behind holds open is read for one more second at most.
-                if (!give_up) give_up = clock::now() + std::chrono::seconds(1);
+                if (!give_up) give_up = Clock::now() + std::chrono::seconds(1);
             }
         }
     }
