@@ -51,7 +51,9 @@ TEST(LauncherStartup, AFileNamedWebviewInTheDataFolderEndsStartUpWithoutAWindow)
     const std::string home = dir.mkdir("home");
     dir.write("home/.config/app.sorvane.launcher/webview", "not a folder");
     platform::RunRequest run;
-    run.argv = {"xvfb-run", "-a", "-s", "-screen 0 1280x900x24", SORVANE_LAUNCHER_EXE};
+    // The X authority file lives in the test's own folder: xvfb-run's own temporary folder can fail to be
+    // removed on a busy machine, which turns a passing run into exit status 5.
+    run.argv = {"xvfb-run", "-a", "-f", dir.at("Xauthority"), "-s", "-screen 0 1280x900x24", SORVANE_LAUNCHER_EXE};
     run.env = launcher_env(home);
     run.replace_env = true;
     run.timeout_ms = 60000;

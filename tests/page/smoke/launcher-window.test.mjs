@@ -73,7 +73,7 @@ test('the launcher window shows its page and the page reaches bootstrap', { skip
     };
     let xvfbErr = '';
     const code = await new Promise((resolve) => {
-      const child = spawn('xvfb-run', ['-a', '-s', '-screen 0 1280x900x24', 'bash', path.join(work, 'inner.sh')], {
+      const child = spawn('xvfb-run', ['-a', '-f', path.join(work, 'Xauthority'), '-s', '-screen 0 1280x900x24', 'bash', path.join(work, 'inner.sh')], {
         env,
         stdio: ['ignore', 'ignore', 'pipe'],
       });
