@@ -47,8 +47,8 @@ TEST(ShellProbe, ThePageReachesTheShellThroughTheBridge) {
     for (const auto& seen : storage) {
         SCOPED_TRACE(seen);
         platform::RunRequest run;
-        run.argv = {"xvfb-run", "-a", "-f", dir.at("Xauthority"), "-s", "-screen 0 1280x900x24", SHELL_PROBE_EXE,
-                    dir.at("webview")};
+        const std::string auth = dir.at("Xauthority");
+        run.argv = {"xvfb-run", "-a", "-f", auth, "-s", "-screen 0 1280x900x24", SHELL_PROBE_EXE, dir.at("webview")};
         run.timeout_ms = 90000;
         auto r = platform::run_captured(run);
         ASSERT_TRUE(r) << r.error().text();
