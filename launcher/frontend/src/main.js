@@ -17,6 +17,9 @@ import './views/keybinds.js';
 import './views/mods.js';
 import './views/paths.js';
 import './views/runtimes.js';
+import { update } from './update-banner.js';
+import { consoleStore } from './views/console.js';
+import './views/play.js';
 import './views/settings.js';
 import './views/setup.js';
 import { uiScaleControlMarkup } from './window.js';
@@ -29,6 +32,7 @@ if (window.__SORVANE_TEST_BRIDGE__) {
       state, save, features, views,
       settingValue, setSettingValue, reloadSettings, saveConfigSnapshot, setLaunchOption,
       showSavedFlash, syncPillMarkup, uiScaleControlMarkup, showNotice, refreshStatus, applyTheme,
+      update, consoleStore,
     }),
   });
 }

@@ -64,6 +64,7 @@ export const features = {
   refreshRuntimeStatus: asyncNoop, // ({ showErrors })
   refreshRuntimeProgressRows: noop,
   installRuntime: asyncNoop, // (kind, package): 'all', 'import' with a package id, or a package id
+  dropRuntimeStatusReply: noop, // raise the status sequence, so an outstanding runtime_status reply is dropped
   onModsShown: asyncNoop,
   discardMods: noop, // the runtime folder changed: drop the mods list, its error and a pending replace question
   // Updates

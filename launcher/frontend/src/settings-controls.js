@@ -73,7 +73,7 @@ export function segmentedMarkup({ kind, key, buttons, value, disabled = false, l
 }
 
 // entries: [{value, label}]
-function selectMarkup({ attr, key, id, entries, selected, disabled, label }) {
+export function selectMarkup({ attr, key, id, entries, selected, disabled, label }) {
   const options = entries.map((e) => `<option value="${escapeHtml(e.value)}"${e.value === selected ? ' selected' : ''}>`
     + `${escapeHtml(e.label)}</option>`).join('');
   return `<select class="setting-select" id="${escapeHtml(id)}" ${attr}="${escapeHtml(key)}" aria-label="${escapeHtml(label)}"`

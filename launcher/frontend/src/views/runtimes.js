@@ -245,6 +245,11 @@ export function renderRuntimeProgress() {
 
 views.Runtimes = { render, afterRender: renderRuntimeProgress };
 features.refreshRuntimeStatus = refreshRuntimeStatus;
+// A frame-generation install from another view drops an outstanding status reply.
+features.dropRuntimeStatusReply = () => {
+  runtimes.seq += 1;
+  runtimes.checking = false;
+};
 features.refreshRuntimeProgressRows = renderRuntimeProgress;
 features.installRuntime = installRuntime;
 
