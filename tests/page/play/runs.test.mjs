@@ -78,6 +78,8 @@ test('a play run: live panel and chip from the output, the runtime line, then th
   try {
     await app.settled();
     assert.equal(await app.page.isHidden('#hero-telemetry'), true);
+    // the page's clock stands still from here on: only runFor moves it
+    await app.clock.pauseAt(await app.page.evaluate(() => Date.now() + 1000));
     await app.emit('process-status', status({ message: 'Starting Play' }));
     await app.emit('process-status', status());
     assert.equal(await app.page.isVisible('#hero-telemetry'), true);
@@ -89,11 +91,11 @@ test('a play run: live panel and chip from the output, the runtime line, then th
     assert.equal(await text(app, '#telemetry-fps'), '59.6fps');
     assert.equal(await text(app, '#telemetry-frame-ms'), '16.8ms');
     assert.equal(await text(app, '#telemetry-runtime'), 'Workers 6 · Game async off (worker limit) · ReBAR writes not observed');
-    assert.match(await text(app, '#topbar-live-label'), /^Running 00:0\d · 60 FPS$/);
+    assert.equal(await text(app, '#topbar-live-label'), 'Running 00:00 · 60 FPS');
 
-    await app.clock.runFor(65_500);
+    await app.clock.runFor(65_000);
     assert.equal(await text(app, '#telemetry-session'), '01:05');
-    assert.match(await text(app, '#topbar-live-label'), /^Running 01:05 · 60 FPS$/);
+    assert.equal(await text(app, '#topbar-live-label'), 'Running 01:05 · 60 FPS');
 
     const loads = app.callsTo('load_settings').length;
     await app.emit('process-status', status({ active: false, message: 'Play finished' }));
