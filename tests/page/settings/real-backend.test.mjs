@@ -17,6 +17,17 @@ test('changes in the view are written into settings.ini, keeping the lines the l
     mkdirSync(path.dirname(file), { recursive: true });
     writeFileSync(file, '; my notes\n[picture]\nupscaler = fsr   # keep\nhdr = on\n');
 
+    // The pill's "Saved" text fades after a while; on a busy machine it may be gone before it is read, so
+    // every text the pill shows is recorded as it appears.
+    await app.page.evaluate(() => {
+      window.__pillTexts = [];
+      new MutationObserver(() => {
+        const text = document.querySelector('#settings-sync-pill')?.textContent;
+        if (text && window.__pillTexts.at(-1) !== text) window.__pillTexts.push(text);
+      }).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
+    const pillShowed = (text) => app.page.evaluate((t) => window.__pillTexts.includes(t), text);
+
     await app.page.click('#tab-Settings');
     await app.page.click('#settings-tab-upscaling');
     await app.page.waitForSelector('[data-seg-key="upscaler"][data-seg-value="fsr"][aria-pressed="true"]');
@@ -36,7 +47,7 @@ test('changes in the view are written into settings.ini, keeping the lines the l
       [{ upscaler: 'dlss' }, { hdr: 'default' }, { water_quality: 'high' }]);
     assert.equal(readFileSync(file, 'utf8'),
       '; my notes\n[picture]\nupscaler = dlss   # keep\n\n[untested]\nwater_quality = high\n');
-    assert.equal(await app.page.textContent('#settings-sync-pill'), 'Saved · Water quality: High');
+    assert.ok(await pillShowed('Saved · Water quality: High'));
     assert.equal(await app.page.inputValue('#setting-water_quality'), 'high');
 
     // A launch option goes to launcher-config.json.
@@ -47,7 +58,7 @@ test('changes in the view are written into settings.ini, keeping the lines the l
     const configPath = await app.page.evaluate(() => window.__SORVANE_PAGE__.state.bootstrapReply.configPath);
     const config = JSON.parse(readFileSync(configPath, 'utf8'));
     assert.equal(config.launch.streamBudget, 3072);
-    assert.equal(await app.page.textContent('#settings-sync-pill'), 'Saved · Stream Budget: 3072');
+    assert.ok(await pillShowed('Saved · Stream Budget: 3072'));
     assert.deepEqual(app.errors, []);
   } finally {
     await app.close();
