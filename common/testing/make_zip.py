@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes a ZIP archive for tests, optionally with damaged members.
 
-Usage: make_zip.py OUT.zip SPEC.json, where SPEC is a list of members in order:
+Usage: make_zip.py OUT.zip MEMBERS.json, where MEMBERS is a list of members in order:
   {"name": "a/b.dll", "data": "text" | "data_file": "/path" | "data_repeat": [byte, count],
    "method": "stored" | "deflated" | "bzip2", "damage": "crc" | "inflate" | "short_size" | "encrypted"}
 Damage: "crc" flips a byte of the stored data; "inflate" breaks the Deflate stream; "short_size" declares
@@ -15,7 +15,7 @@ import zipfile
 
 out, spec_file = sys.argv[1], sys.argv[2]
 with open(spec_file) as f:
-    spec = json.load(f)
+    listing = json.load(f)
 
 
 def data_of(m):
@@ -29,7 +29,7 @@ def data_of(m):
 
 
 with zipfile.ZipFile(out, "w") as z:
-    for m in spec:
+    for m in listing:
         method = {"deflated": zipfile.ZIP_DEFLATED, "bzip2": zipfile.ZIP_BZIP2}.get(m.get("method"), zipfile.ZIP_STORED)
         z.writestr(zipfile.ZipInfo(m["name"], (2024, 1, 1, 0, 0, 0)), data_of(m), compress_type=method)
 
@@ -46,7 +46,7 @@ for _ in infos:
     name_len, extra_len, comment_len = struct.unpack_from("<HHH", raw, p + 28)
     p += 46 + name_len + extra_len + comment_len
 
-for m, info, cd in zip(spec, infos, cd_offsets):
+for m, info, cd in zip(listing, infos, cd_offsets):
     damage = m.get("damage")
     if not damage:
         continue

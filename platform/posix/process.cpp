@@ -203,15 +203,15 @@ common::Result<> check_text(std::string_view text, std::string_view what) {
     return {};
 }
 
-common::Result<> check_spec(const ProcessSpec& spec) {
-    if (spec.argv.empty() || spec.argv[0].empty()) return common::fail("No program to start");
-    for (std::size_t i = 0; i < spec.argv.size(); ++i) {
+common::Result<> check_start(const ProcessStart& request) {
+    if (request.argv.empty() || request.argv[0].empty()) return common::fail("No program to start");
+    for (std::size_t i = 0; i < request.argv.size(); ++i) {
         auto what = i == 0 ? std::string("The program path") : fmt::format("Argument {} of the command", i);
-        if (auto r = check_text(spec.argv[i], what); !r) return r;
+        if (auto r = check_text(request.argv[i], what); !r) return r;
     }
-    if (auto r = check_text(spec.cwd, "The working folder"); !r) return r;
-    if (spec.env) {
-        for (const auto& [name, value] : *spec.env) {
+    if (auto r = check_text(request.cwd, "The working folder"); !r) return r;
+    if (request.env) {
+        for (const auto& [name, value] : *request.env) {
             if (name.empty() || name.find('=') != std::string::npos || name.find('\0') != std::string::npos)
                 return common::fail(
                     fmt::format("The environment variable name \"{}\" is not valid", common::printable(name)));
@@ -227,9 +227,9 @@ struct StreamPlan {
     PipeEnd parent_end[3];
 };
 
-common::Result<StreamPlan> plan_streams(const ProcessSpec& spec) {
+common::Result<StreamPlan> plan_streams(const ProcessStart& request) {
     StreamPlan plan;
-    const StreamMode modes[3] = {spec.in, spec.out, spec.err};
+    const StreamMode modes[3] = {request.in, request.out, request.err};
     for (int i = 0; i < 3; ++i) {
         if (modes[i] != StreamMode::pipe) continue;
         auto pipe = posix::make_pipe();
@@ -263,10 +263,10 @@ struct SpawnSetup {
 
 }  // namespace
 
-common::Result<ChildProcess> spawn_process(const ProcessSpec& spec) {
-    if (auto r = check_spec(spec); !r) return std::unexpected(r.error());
+common::Result<ChildProcess> spawn_process(const ProcessStart& request) {
+    if (auto r = check_start(request); !r) return std::unexpected(r.error());
 
-    std::string program = spec.argv[0];
+    std::string program = request.argv[0];
     bool search_path = program.find('/') == std::string::npos;
     if (!search_path && !is_absolute(program)) {
         // The child changes folder before it runs the program; a relative path means this process's folder.
@@ -275,11 +275,11 @@ common::Result<ChildProcess> spawn_process(const ProcessSpec& spec) {
         program = join(*here, program);
     }
 
-    auto plan = plan_streams(spec);
+    auto plan = plan_streams(request);
     if (!plan) return std::unexpected(plan.error());
 
     SpawnSetup setup;
-    const StreamMode modes[3] = {spec.in, spec.out, spec.err};
+    const StreamMode modes[3] = {request.in, request.out, request.err};
     for (int i = 0; i < 3; ++i) {
         int rc = 0;
         if (modes[i] == StreamMode::null)
@@ -291,8 +291,8 @@ common::Result<ChildProcess> spawn_process(const ProcessSpec& spec) {
     // Nothing but the three streams reaches the child, whatever another part of this process left open.
     if (int rc = posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3); rc != 0)
         return std::unexpected(posix::error_of(rc));
-    if (!spec.cwd.empty()) {
-        if (int rc = posix_spawn_file_actions_addchdir_np(&setup.actions, spec.cwd.c_str()); rc != 0)
+    if (!request.cwd.empty()) {
+        if (int rc = posix_spawn_file_actions_addchdir_np(&setup.actions, request.cwd.c_str()); rc != 0)
             return std::unexpected(posix::error_of(rc));
     }
     // The child starts with no blocked signal and with SIGPIPE at its default, whatever this thread has.
@@ -306,20 +306,20 @@ common::Result<ChildProcess> spawn_process(const ProcessSpec& spec) {
     posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     std::vector<char*> args;
-    args.reserve(spec.argv.size() + 1);
+    args.reserve(request.argv.size() + 1);
     args.push_back(program.data());
-    for (std::size_t i = 1; i < spec.argv.size(); ++i) args.push_back(const_cast<char*>(spec.argv[i].c_str()));
+    for (std::size_t i = 1; i < request.argv.size(); ++i) args.push_back(const_cast<char*>(request.argv[i].c_str()));
     args.push_back(nullptr);
 
     std::vector<std::string> entries;
     std::vector<char*> envp;
-    if (spec.env) {
-        entries.reserve(spec.env->size());
-        for (const auto& [name, value] : *spec.env) entries.push_back(name + "=" + value);
+    if (request.env) {
+        entries.reserve(request.env->size());
+        for (const auto& [name, value] : *request.env) entries.push_back(name + "=" + value);
         for (auto& e : entries) envp.push_back(e.data());
         envp.push_back(nullptr);
     }
-    char** child_env = spec.env ? envp.data() : environ;
+    char** child_env = request.env ? envp.data() : environ;
 
     pid_t pid = 0;
     int rc = search_path
@@ -338,11 +338,11 @@ common::Result<ChildProcess> spawn_process(const ProcessSpec& spec) {
 }
 
 common::Result<> spawn_detached(const std::vector<std::string>& argv) {
-    ProcessSpec spec;
-    spec.argv = argv;
-    spec.out = StreamMode::inherit;
-    spec.err = StreamMode::inherit;
-    auto child = spawn_process(spec);
+    ProcessStart request;
+    request.argv = argv;
+    request.out = StreamMode::inherit;
+    request.err = StreamMode::inherit;
+    auto child = spawn_process(request);
     if (!child) return std::unexpected(child.error());
     // Dropping the child reaps it in the background when it ends.
     return {};
@@ -351,21 +351,21 @@ common::Result<> spawn_detached(const std::vector<std::string>& argv) {
 // ---- Captured runs --------------------------------------------------------------------------------------
 
 common::Result<CapturedRun> run_captured(const RunRequest& req) {
-    ProcessSpec spec;
-    spec.argv = req.argv;
-    spec.cwd = req.cwd;
+    ProcessStart request;
+    request.argv = req.argv;
+    request.cwd = req.cwd;
     if (req.replace_env) {
-        spec.env.emplace();
+        request.env.emplace();
         for (const auto& entry : req.env) {
             auto eq = entry.find('=');
             if (eq == std::string::npos || eq == 0)
                 return common::fail(
                     fmt::format("The environment entry \"{}\" is not NAME=VALUE", common::printable(entry)));
-            spec.env->emplace_back(entry.substr(0, eq), entry.substr(eq + 1));
+            request.env->emplace_back(entry.substr(0, eq), entry.substr(eq + 1));
         }
     }
-    spec.in = req.input.empty() ? StreamMode::null : StreamMode::pipe;
-    auto started = spawn_process(spec);
+    request.in = req.input.empty() ? StreamMode::null : StreamMode::pipe;
+    auto started = spawn_process(request);
     if (!started) return std::unexpected(started.error());
     ChildProcess& child = *started;
 

@@ -14,7 +14,7 @@
 namespace {
 
 using platform::ChildProcess;
-using platform::ProcessSpec;
+using platform::ProcessStart;
 using platform::StreamMode;
 
 std::string read_all(platform::PipeEnd& pipe) {
@@ -27,16 +27,16 @@ std::string read_all(platform::PipeEnd& pipe) {
     }
 }
 
-ChildProcess spawn(ProcessSpec spec) {
-    auto child = platform::spawn_process(spec);
+ChildProcess spawn(ProcessStart request) {
+    auto child = platform::spawn_process(request);
     if (!child) throw std::runtime_error(child.error().text());
     return std::move(*child);
 }
 
-ProcessSpec shell(const std::string& script) {
-    ProcessSpec spec;
-    spec.argv = {"/bin/sh", "-c", script};
-    return spec;
+ProcessStart shell(const std::string& script) {
+    ProcessStart request;
+    request.argv = {"/bin/sh", "-c", script};
+    return request;
 }
 
 // Whether this process ignores SIGPIPE, from the kernel's own account (bit 12 of SigIgn).
@@ -51,12 +51,12 @@ bool ignores_pipe_signal() {
 
 TEST(SpawnProcess, GivesTheChildExactlyItsArgumentsFolderAndEnvironment) {
     testing_support::TempDir dir;
-    ProcessSpec spec = shell("printf '%s|' \"$0\" \"$1\" \"$(pwd)\"; env | sort");
-    spec.argv.push_back("one two");
-    spec.argv.push_back("'quoted' $HOME");
-    spec.cwd = dir.path();
-    spec.env = std::vector<std::pair<std::string, std::string>>{{"B_VALUE", "x=y"}, {"A_EMPTY", ""}};
-    ChildProcess child = spawn(spec);
+    ProcessStart request = shell("printf '%s|' \"$0\" \"$1\" \"$(pwd)\"; env | sort");
+    request.argv.push_back("one two");
+    request.argv.push_back("'quoted' $HOME");
+    request.cwd = dir.path();
+    request.env = std::vector<std::pair<std::string, std::string>>{{"B_VALUE", "x=y"}, {"A_EMPTY", ""}};
+    ChildProcess child = spawn(request);
     auto out = child.take_stdout();
     std::string text = read_all(out);
     auto exit = child.wait();
@@ -81,26 +81,26 @@ TEST(SpawnProcess, StandardInputIsTheNullDeviceAndOnlyTheThreeStreamsAreInherite
 
 TEST(SpawnProcess, RefusesNulCharactersAndBadNamesBeforeStarting) {
     struct Case {
-        ProcessSpec spec;
+        ProcessStart request;
         std::string message;
     };
-    ProcessSpec nul_arg = shell("true");
+    ProcessStart nul_arg = shell("true");
     nul_arg.argv.push_back(std::string("a\0b", 3));
-    ProcessSpec nul_value = shell("true");
+    ProcessStart nul_value = shell("true");
     nul_value.env = std::vector<std::pair<std::string, std::string>>{{"KELN_GAME_DIR", std::string("C:\0D", 4)}};
-    ProcessSpec eq_name = shell("true");
+    ProcessStart eq_name = shell("true");
     eq_name.env = std::vector<std::pair<std::string, std::string>>{{"A=B", "1"}};
-    ProcessSpec nul_cwd = shell("true");
+    ProcessStart nul_cwd = shell("true");
     nul_cwd.cwd = std::string("/tmp\0x", 6);
     const Case cases[] = {
-        {ProcessSpec{}, "No program to start"},
+        {ProcessStart{}, "No program to start"},
         {nul_arg, "Argument 3 of the command contains a NUL character"},
         {nul_value, "The value of the environment variable KELN_GAME_DIR contains a NUL character"},
         {eq_name, "The environment variable name \"A=B\" is not valid"},
         {nul_cwd, "The working folder contains a NUL character"},
     };
     for (const auto& c : cases) {
-        auto r = platform::spawn_process(c.spec);
+        auto r = platform::spawn_process(c.request);
         ASSERT_FALSE(r) << c.message;
         EXPECT_EQ(r.error().text(), c.message);
     }
@@ -108,14 +108,14 @@ TEST(SpawnProcess, RefusesNulCharactersAndBadNamesBeforeStarting) {
 
 TEST(SpawnProcess, AProgramThatCannotStartIsAnErrorHere) {
     testing_support::TempDir dir;
-    ProcessSpec spec;
-    spec.argv = {dir.at("missing.exe")};
-    auto r = platform::spawn_process(spec);
+    ProcessStart request;
+    request.argv = {dir.at("missing.exe")};
+    auto r = platform::spawn_process(request);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text(), "No such file or directory (os error 2)");
 
-    spec.argv = {dir.write("not-executable", "#!/bin/sh\n")};
-    r = platform::spawn_process(spec);
+    request.argv = {dir.write("not-executable", "#!/bin/sh\n")};
+    r = platform::spawn_process(request);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text(), "Permission denied (os error 13)");
 }
@@ -163,9 +163,9 @@ TEST(SpawnProcess, TerminateEndsAChildThatIgnoresPoliteSignalsAndIsHarmlessAfter
 }
 
 TEST(SpawnProcess, WritingToAChildThatStoppedReadingIsAnErrorNotASignal) {
-    ProcessSpec spec = shell("exec 0<&-; echo closed");
-    spec.in = StreamMode::pipe;
-    ChildProcess child = spawn(spec);
+    ProcessStart request = shell("exec 0<&-; echo closed");
+    request.in = StreamMode::pipe;
+    ChildProcess child = spawn(request);
     auto in = child.take_stdin();
     auto out = child.take_stdout();
     EXPECT_EQ(read_all(out), "closed\n");

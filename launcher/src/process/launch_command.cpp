@@ -196,17 +196,17 @@ const std::string* LaunchCommand::env_value(std::string_view name) const {
     return nullptr;
 }
 
-platform::ProcessSpec to_process_spec(const LaunchCommand& command) {
-    platform::ProcessSpec spec;
-    spec.argv.reserve(command.args.size() + 1);
-    spec.argv.push_back(command.program);
-    spec.argv.insert(spec.argv.end(), command.args.begin(), command.args.end());
-    spec.cwd = command.working_folder;
-    spec.env = command.env;
-    spec.in = platform::StreamMode::null;
-    spec.out = platform::StreamMode::pipe;
-    spec.err = platform::StreamMode::pipe;
-    return spec;
+platform::ProcessStart to_process_start(const LaunchCommand& command) {
+    platform::ProcessStart request;
+    request.argv.reserve(command.args.size() + 1);
+    request.argv.push_back(command.program);
+    request.argv.insert(request.argv.end(), command.args.begin(), command.args.end());
+    request.cwd = command.working_folder;
+    request.env = command.env;
+    request.in = platform::StreamMode::null;
+    request.out = platform::StreamMode::pipe;
+    request.err = platform::StreamMode::pipe;
+    return request;
 }
 
 LaunchContext current_launch_context() {

@@ -33,7 +33,7 @@ struct LaunchCommand {
     const std::string* env_value(std::string_view name) const;
 };
 
-platform::ProcessSpec to_process_spec(const LaunchCommand& command);
+platform::ProcessStart to_process_start(const LaunchCommand& command);
 
 // What a build reads from around the launcher, fixed here so tests can give their own.
 struct LaunchContext {

@@ -171,7 +171,7 @@ common::Result<RunOutcome> spawn_and_monitor(RunContext& context, const LaunchCo
     {
         auto slot = hold_run_slot(*context.run_slot);
         if (slot->stop_requested) return common::fail("Operation canceled");
-        auto child = platform::spawn_process(to_process_spec(command));
+        auto child = platform::spawn_process(to_process_start(command));
         if (!child) return common::fail_with_context(std::move(child.error()), "Starting sorvane.exe");
         out = child->take_stdout();
         err = child->take_stderr();
@@ -262,13 +262,13 @@ void nvidia_driver_profile(RunContext& context) {
     auto gpu = context.services.gpu_name ? context.services.gpu_name() : std::nullopt;
     const auto& exe = context.config.paths.keln_exe;
     if (!gpu || common::ascii_lower(*gpu).find("nvidia") == std::string::npos || !platform::is_file(exe)) return;
-    platform::ProcessSpec spec;
-    spec.argv = {exe, "nvprofile"};
-    spec.cwd = context.runtime_folder;
-    spec.env = context.launch.inherited;  // the launcher's own environment, unchanged
-    spec.out = platform::StreamMode::null;
-    spec.err = platform::StreamMode::null;
-    auto child = platform::spawn_process(spec);
+    platform::ProcessStart request;
+    request.argv = {exe, "nvprofile"};
+    request.cwd = context.runtime_folder;
+    request.env = context.launch.inherited;  // the launcher's own environment, unchanged
+    request.out = platform::StreamMode::null;
+    request.err = platform::StreamMode::null;
+    auto child = platform::spawn_process(request);
     if (!child) return;
     auto exit = child->wait();
     if (!exit || exit->code != 2) return;

@@ -127,14 +127,14 @@ struct LiveHost::State {
 };
 
 LiveHost::LiveHost(const HostSession& session) : state_(std::make_unique<State>()) {
-    platform::ProcessSpec spec;
-    spec.argv = {LAUNCHER_HOST_EXE};
-    spec.cwd = session.dir().path();
-    spec.env.emplace();
-    for (const auto& [k, v] : session.host_environment()) spec.env->emplace_back(k, v);
-    spec.in = platform::StreamMode::pipe;
-    spec.err = platform::StreamMode::inherit;
-    auto child = platform::spawn_process(spec);
+    platform::ProcessStart request;
+    request.argv = {LAUNCHER_HOST_EXE};
+    request.cwd = session.dir().path();
+    request.env.emplace();
+    for (const auto& [k, v] : session.host_environment()) request.env->emplace_back(k, v);
+    request.in = platform::StreamMode::pipe;
+    request.err = platform::StreamMode::inherit;
+    auto child = platform::spawn_process(request);
     if (!child) throw std::runtime_error("cannot start launcher-host: " + child.error().text());
     state_->child = std::move(*child);
     state_->input = state_->child.take_stdin();

@@ -111,11 +111,11 @@ protected:
     // Writes an archive of members (member path -> file name whose test contents it holds) and returns it.
     std::string write_archive(const std::string& zip_name,
                               const std::vector<std::pair<std::string, std::string>>& members) const {
-        json spec = json::array();
-        for (const auto& [member, name] : members) spec.push_back({{"name", member}, {"data", content(name)}});
+        json listing = json::array();
+        for (const auto& [member, name] : members) listing.push_back({{"name", member}, {"data", content(name)}});
         std::string path = dir.at("archives/" + zip_name);
         (void)platform::create_folders(dir.at("archives"));
-        testing_support::make_zip(path, spec);
+        testing_support::make_zip(path, listing);
         return path;
     }
     std::vector<std::string> requested_paths() const {

@@ -134,10 +134,10 @@ struct Archive {
 TEST(StageArchiveFiles, StagesEveryFileByItsMemberAndIgnoresOtherMembers) {
     testing_support::TempDir dir;
     auto package = archive_package("int8", "int8", int8_files(), std::nullopt, "int8.zip");
-    json spec = json::array({{{"name", "README.md"}, {"data", "docs"}}});
-    for (const auto& f : package.files) spec.push_back({{"name", f.archive_path}, {"data", content(f.name)}});
-    spec.push_back({{"name", "arm64/version.dll"}, {"data", "other platform"}});
-    testing_support::make_zip(dir.at("int8.zip"), spec);
+    json listing = json::array({{{"name", "README.md"}, {"data", "docs"}}});
+    for (const auto& f : package.files) listing.push_back({{"name", f.archive_path}, {"data", content(f.name)}});
+    listing.push_back({{"name", "arm64/version.dll"}, {"data", "other platform"}});
+    testing_support::make_zip(dir.at("int8.zip"), listing);
     (void)platform::create_folders(dir.at("pkg"));
 
     Archive a(dir.at("int8.zip"));
@@ -165,16 +165,16 @@ TEST(StageArchiveFiles, AMissingOrDamagedMemberStopsAndDropsWhatWasStaged) {
     };
     // clang-format on
     for (const auto& c : cases) {
-        json spec = json::array();
+        json listing = json::array();
         for (const auto& f : package.files) {
             if (f.archive_path == c.leave_out) continue;
             json m = {{"name", f.archive_path}, {"data", content(f.name)}};
             if (f.archive_path == c.damage) m["damage"] = "crc";
-            spec.push_back(m);
+            listing.push_back(m);
         }
         std::string zip = dir.at("case.zip");
         (void)platform::remove_file(zip);
-        testing_support::make_zip(zip, spec);
+        testing_support::make_zip(zip, listing);
         Archive a(zip);
         auto staged = stage_archive_files(a.zip, dir.at("pkg"), package.files);
         ASSERT_FALSE(staged) << c.error;

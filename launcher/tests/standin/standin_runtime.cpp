@@ -140,11 +140,11 @@ int main(int argc, char** argv) {
         else if (op == "errraw") (void)platform::write_stderr(unescape(arg));
         else if (op == "sleep") std::this_thread::sleep_for(std::chrono::milliseconds(std::stol(arg)));
         else if (op == "grandchild") {
-            platform::ProcessSpec spec;
-            spec.argv = {"/bin/sleep", std::to_string(std::stol(arg) / 1000.0)};
-            spec.out = platform::StreamMode::inherit;
-            spec.err = platform::StreamMode::inherit;
-            (void)platform::spawn_process(spec);
+            platform::ProcessStart request;
+            request.argv = {"/bin/sleep", std::to_string(std::stol(arg) / 1000.0)};
+            request.out = platform::StreamMode::inherit;
+            request.err = platform::StreamMode::inherit;
+            (void)platform::spawn_process(request);
         } else if (op == "ignore-term") {
             std::signal(SIGTERM, SIG_IGN);
             std::signal(SIGINT, SIG_IGN);

@@ -277,9 +277,9 @@ TEST_F(Install, GuardsComeBeforeAnyRequest) {
 }
 
 TEST_F(Install, TheInstallLockFileHeldByAnotherProcess) {
-    platform::ProcessSpec spec;
-    spec.argv = {"flock", "-n", platform::join(install, ".sorvane-install.lock"), "-c", "echo held; sleep 30"};
-    auto holder = platform::spawn_process(spec);
+    platform::ProcessStart request;
+    request.argv = {"flock", "-n", platform::join(install, ".sorvane-install.lock"), "-c", "echo held; sleep 30"};
+    auto holder = platform::spawn_process(request);
     ASSERT_TRUE(holder.has_value());
     auto out = holder->take_stdout();
     std::array<char, 16> buf{};

@@ -66,13 +66,13 @@ void make_update_zip(const std::string& path, const Tree& members, const std::ve
     std::vector<std::string> names = order;
     if (names.empty())
         for (const auto& [name, data] : members) names.push_back(name);
-    nlohmann::json spec = nlohmann::json::array();
+    nlohmann::json listing = nlohmann::json::array();
     for (std::size_t i = 0; i < names.size(); ++i) {
         std::string data_file = path + ".member" + std::to_string(i);
         write_tree("/", {{data_file.substr(1), members.at(names[i])}});
-        spec.push_back({{"name", names[i]}, {"data_file", data_file}, {"method", "stored"}});
+        listing.push_back({{"name", names[i]}, {"data_file", data_file}, {"method", "stored"}});
     }
-    testing_support::make_zip(path, spec);
+    testing_support::make_zip(path, listing);
     for (std::size_t i = 0; i < names.size(); ++i) (void)platform::remove_file(path + ".member" + std::to_string(i));
 }
 

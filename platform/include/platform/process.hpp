@@ -63,7 +63,7 @@ enum class StreamMode {
     inherit,  // this process's own stream
 };
 
-struct ProcessSpec {
+struct ProcessStart {
     // argv[0] is the program: looked up on PATH when it holds no separator, else taken as a path (a
     // relative one against this process's current folder, not the child's).
     std::vector<std::string> argv;
@@ -111,7 +111,7 @@ private:
 // Starts the program. An argument, environment entry or folder holding a NUL character, and an
 // environment name that is empty or holds "=", are refused before anything starts. A program that cannot
 // be started is an error here, never a child that ends at once.
-common::Result<ChildProcess> spawn_process(const ProcessSpec& spec);
+common::Result<ChildProcess> spawn_process(const ProcessStart& request);
 
 // Starts a program and does not wait for it; the child is reaped when it ends, so none is left behind.
 // Standard input is the null device, the output streams are this process's.
