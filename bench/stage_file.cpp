@@ -6,9 +6,10 @@
 #include "platform/console.hpp"
 #include "platform/file.hpp"
 #include "platform/path.hpp"
+#include "platform/program_entry.hpp"
 #include "runtimes/staging.hpp"
 
-int main(int argc, char** argv) {
+int program_main(int argc, char** argv) {
     if (argc != 4) {
         (void)platform::write_stderr("usage: stage-file-bench SOURCE FOLDER DIGEST\n");
         return 2;

@@ -3,10 +3,11 @@
 #include <cstdio>
 
 #include "platform/file.hpp"
+#include "platform/program_entry.hpp"
 #include "updater/apply_update.hpp"
 #include "updater/rollback.hpp"
 
-int main(int argc, char** argv) {
+int program_main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: update-apply-bench ARCHIVE FOLDER\n");
         return 2;

@@ -90,5 +90,12 @@ function(sorvane_test)
     target_compile_definitions(${T_NAME} PRIVATE ${T_DEFS})
   endif()
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+  if(CMAKE_CROSSCOMPILING)
+    # Under an emulator (Wine) each start costs a second or more: the suite runs as one test, whose
+    # output names every failing case.
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_color=no)
+    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 900)
+  else()
+    gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+  endif()
 endfunction()

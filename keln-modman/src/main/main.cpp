@@ -5,8 +5,9 @@
 
 #include "lib/off_switch.hpp"
 #include "mods_tool.hpp"
+#include "platform/program_entry.hpp"
 
-int main(int argc, char** argv) {
+int program_main(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     auto default_folder = mods_tool::default_mods_folder();

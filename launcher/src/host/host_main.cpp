@@ -39,6 +39,7 @@
 #include "platform/console.hpp"
 #include "platform/env.hpp"
 #include "platform/fs.hpp"
+#include "platform/program_entry.hpp"
 #include "runtimes/runtime_commands.hpp"
 
 namespace {
@@ -170,7 +171,7 @@ bool read_request_line(std::istream& in, std::string& line, bool& too_long) {
 
 }  // namespace
 
-int main() {
+int program_main(int, char**) {
     apply_test_helper_limit();
     LineWriter out;
     HostApp app(out);

@@ -241,7 +241,8 @@ TEST(ImportFromDravik, RefusalsAndFailuresLeaveOrBackUpEveryFile) {
     EXPECT_EQ(p.host.dir().read("config/app.sorvane.launcher/launcher-config.json"), "{\"paths\": {}}\n");
     std::vector<std::string> backups;
     for (const auto& e : fs::directory_iterator(p.host.data_dir()))
-        if (e.path().filename().string().starts_with("backup-before-dravik-import-")) backups.push_back(e.path());
+        if (e.path().filename().string().starts_with("backup-before-dravik-import-"))
+            backups.push_back(e.path().string());
     ASSERT_EQ(backups.size(), 1u) << "the refusals made no backup";
     EXPECT_EQ(folder_tree(backups[0]), (std::vector<std::string>{
                                            "bindings.ini=[mine]",

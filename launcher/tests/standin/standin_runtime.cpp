@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -32,6 +33,7 @@
 #include "platform/file.hpp"
 #include "platform/fs.hpp"
 #include "platform/process.hpp"
+#include "platform/program_entry.hpp"
 
 namespace {
 
@@ -82,15 +84,32 @@ void record(const std::string& path, int call, int argc, char** argv) {
     append_file(path, common::json::write_compact(v) + "\n");
 }
 
-int signal_number(std::string_view name) {
-    if (name == "SEGV") return SIGSEGV;
-    if (name == "ABRT") return SIGABRT;
-    if (name == "ILL") return SIGILL;
-    if (name == "FPE") return SIGFPE;
-    if (name == "TRAP") return SIGTRAP;
-    if (name == "KILL") return SIGKILL;
-    return SIGTERM;
+#ifdef _WIN32
+// Windows has no such signals: a process that dies of the fault ends with the status the system gives it.
+[[noreturn]] void die_of(std::string_view name) {
+    std::fflush(nullptr);
+    std::uint32_t status = 1;  // ended from outside (KILL, TERM)
+    if (name == "SEGV") status = 0xC0000005u;
+    if (name == "ABRT") status = 0xC0000409u;
+    if (name == "ILL") status = 0xC000001Du;
+    if (name == "FPE") status = 0xC0000094u;
+    if (name == "TRAP") status = 0x80000003u;
+    std::_Exit(static_cast<int>(status));
 }
+#else
+[[noreturn]] void die_of(std::string_view name) {
+    int sig = SIGTERM;
+    if (name == "SEGV") sig = SIGSEGV;
+    if (name == "ABRT") sig = SIGABRT;
+    if (name == "ILL") sig = SIGILL;
+    if (name == "FPE") sig = SIGFPE;
+    if (name == "TRAP") sig = SIGTRAP;
+    if (name == "KILL") sig = SIGKILL;
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+    std::_Exit(128 + sig);
+}
+#endif
 
 void flood(long count, const std::string& report) {
     using Clock = std::chrono::steady_clock;
@@ -113,7 +132,7 @@ void flood(long count, const std::string& report) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int program_main(int argc, char** argv) {
     auto script = platform::get_env("STANDIN_SCRIPT");
     if (!script) return 0;
     auto text = platform::read_file(*script);
@@ -152,9 +171,7 @@ int main(int argc, char** argv) {
             auto sp = arg.find(' ');
             flood(std::stol(arg.substr(0, sp)), arg.substr(sp + 1));
         } else if (op == "signal") {
-            int sig = signal_number(arg);
-            std::signal(sig, SIG_DFL);
-            std::raise(sig);
+            die_of(arg);
         } else if (op == "exit") {
             std::fflush(nullptr);
             return std::stoi(arg);

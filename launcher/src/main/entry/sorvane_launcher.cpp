@@ -10,6 +10,7 @@
 #include "desktop/app_description.hpp"
 #include "desktop/desktop_shell.hpp"
 #include "main/launcher_app.hpp"
+#include "platform/program_entry.hpp"
 #include "platform/sized_thread.hpp"
 
 namespace {
@@ -21,7 +22,7 @@ constexpr std::size_t kDescriptionStack = 8u * 1024u * 1024u;
 
 }  // namespace
 
-int main() {
+int program_main(int, char**) {
     // Keep the marker referenced so no build step drops it.
     const char* volatile marker = kBuildMarker.data();
     (void)marker;

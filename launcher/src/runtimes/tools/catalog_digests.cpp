@@ -12,6 +12,7 @@
 #include "platform/console.hpp"
 #include "platform/env.hpp"
 #include "platform/fs.hpp"
+#include "platform/program_entry.hpp"
 #include "platform/zip.hpp"
 #include "runtimes/catalog.hpp"
 #include "runtimes/install.hpp"
@@ -67,7 +68,7 @@ void fill_archive(const platform::http::Client& client, const std::string& folde
 
 }  // namespace
 
-int main() {
+int program_main(int, char**) {
     auto tmp = platform::get_env("TMPDIR");
     auto folder = platform::create_temp_folder(tmp && !tmp->empty() ? *tmp : "/tmp", "catalog-digests-");
     if (!folder) {

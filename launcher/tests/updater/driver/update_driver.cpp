@@ -19,6 +19,7 @@
 #include "platform/env.hpp"
 #include "platform/file.hpp"
 #include "platform/path.hpp"
+#include "platform/program_entry.hpp"
 #include "updater/install_update.hpp"
 #include "updater/launcher_swap.hpp"
 #include "updater/rollback.hpp"
@@ -53,7 +54,7 @@ void install_hook() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int program_main(int argc, char** argv) {
     install_hook();
     updater::ThisProgram program;
 

@@ -1,0 +1,3 @@
+#include "platform/program_entry.hpp"
+
+int main(int argc, char** argv) { return program_main(argc, argv); }
