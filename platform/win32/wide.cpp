@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "platform/fs.hpp"
 #include "errors.hpp"
+#include "platform/fs.hpp"
 #include "wide.hpp"
 
 namespace platform::win32 {
