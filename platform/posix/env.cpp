@@ -59,15 +59,6 @@ static common::Result<std::string> xdg_folder(const char* variable, const char* 
 common::Result<std::string> roaming_app_data() { return xdg_folder("XDG_CONFIG_HOME", ".config"); }
 common::Result<std::string> local_app_data() { return xdg_folder("XDG_DATA_HOME", ".local/share"); }
 
-static std::optional<std::string> non_empty_env(const char* name) {
-    auto v = get_env(name);
-    if (!v || v->empty()) return std::nullopt;
-    return v;
-}
-
-std::optional<std::string> windows_local_app_data() { return non_empty_env("LOCALAPPDATA"); }
-std::optional<std::string> windows_roaming_app_data() { return non_empty_env("APPDATA"); }
-
 std::string system_temp_folder() {
     auto dir = get_env("TMPDIR");
     return dir && !dir->empty() ? *dir : std::string("/tmp");

@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "../src/run_request.hpp"
 #include "common/text.hpp"
 #include "descriptors.hpp"
 #include "errors.hpp"
@@ -337,35 +338,12 @@ common::Result<ChildProcess> spawn_process(const ProcessStart& request) {
     return ChildAccess::make(std::move(state));
 }
 
-common::Result<> spawn_detached(const std::vector<std::string>& argv) {
-    ProcessStart request;
-    request.argv = argv;
-    request.out = StreamMode::inherit;
-    request.err = StreamMode::inherit;
-    auto child = spawn_process(request);
-    if (!child) return std::unexpected(child.error());
-    // Dropping the child reaps it in the background when it ends.
-    return {};
-}
-
 // ---- Captured runs --------------------------------------------------------------------------------------
 
 common::Result<CapturedRun> run_captured(const RunRequest& req) {
-    ProcessStart request;
-    request.argv = req.argv;
-    request.cwd = req.cwd;
-    if (req.replace_env) {
-        request.env.emplace();
-        for (const auto& entry : req.env) {
-            auto eq = entry.find('=');
-            if (eq == std::string::npos || eq == 0)
-                return common::fail(
-                    fmt::format("The environment entry \"{}\" is not NAME=VALUE", common::printable(entry)));
-            request.env->emplace_back(entry.substr(0, eq), entry.substr(eq + 1));
-        }
-    }
-    request.in = req.input.empty() ? StreamMode::null : StreamMode::pipe;
-    auto started = spawn_process(request);
+    auto request = start_of_run(req);
+    if (!request) return std::unexpected(request.error());
+    auto started = spawn_process(*request);
     if (!started) return std::unexpected(started.error());
     ChildProcess& child = *started;
 
