@@ -8,7 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include "common/json.hpp"
+#include "platform/env.hpp"
 #include "platform/fs.hpp"
+#include "platform/path.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace {
@@ -38,6 +41,9 @@ ProcessStart shell(const std::string& script) {
     request.argv = {"/bin/sh", "-c", script};
     return request;
 }
+
+#ifndef _WIN32
+// These drive /bin/sh and read /proc: Linux programs and Linux behaviour.
 
 // Whether this process ignores SIGPIPE, from the kernel's own account (bit 12 of SigIgn).
 bool ignores_pipe_signal() {
@@ -79,6 +85,8 @@ TEST(SpawnProcess, StandardInputIsTheNullDeviceAndOnlyTheThreeStreamsAreInherite
     ASSERT_TRUE(other.wait());
 }
 
+#endif
+
 TEST(SpawnProcess, RefusesNulCharactersAndBadNamesBeforeStarting) {
     struct Case {
         ProcessStart request;
@@ -106,6 +114,7 @@ TEST(SpawnProcess, RefusesNulCharactersAndBadNamesBeforeStarting) {
     }
 }
 
+#ifndef _WIN32
 TEST(SpawnProcess, AProgramThatCannotStartIsAnErrorHere) {
     testing_support::TempDir dir;
     ProcessStart request;
@@ -242,4 +251,247 @@ TEST(SpawnDetached, StartsWithoutWaiting) {
     EXPECT_TRUE(platform::exists(marker));
 }
 
+#endif  // _WIN32
+
+// ---- Through the test child (platform-test-child, beside this test program) ----------------------------
+
+std::string child_program() {
+    auto exe = platform::current_exe();
+    if (!exe) throw std::runtime_error(exe.error().text());
+    auto folder = platform::parent(*exe);
+    if (!folder) throw std::runtime_error("no folder for " + *exe);
+#ifdef _WIN32
+    return platform::join(*folder, "platform-test-child.exe");
+#else
+    return platform::join(*folder, "platform-test-child");
+#endif
+}
+
+ProcessStart child_steps(std::vector<std::string> steps) {
+    ProcessStart request;
+    request.argv = {child_program()};
+    request.argv.insert(request.argv.end(), steps.begin(), steps.end());
+    return request;
+}
+
+// The child's standard output to its end, and its exit code.
+std::pair<std::string, std::int32_t> output_and_exit(const ProcessStart& request) {
+    ChildProcess child = spawn(request);
+    auto out = child.take_stdout();
+    std::string text = read_all(out);
+    auto exit = child.wait();
+    if (!exit) throw std::runtime_error(exit.error().text());
+    return {text, exit->code};
+}
+
+TEST(SpawnProcess, TheChildReceivesExactlyTheArgumentsSent) {
+    // Each of these is written with quotes or backslash rules on Windows; the child must see them unchanged.
+    const std::vector<std::string> arguments = {
+        "plain",
+        "",
+        "two words",
+        "tab\there",
+        "say \"hi\"",
+        "\"",
+        "a\\\"b",
+        "\\\\\"",
+        "C:\\dir\\",
+        "x\\\\y",
+        "\\\\server\\share",
+        "new\nline",
+        "%PATH%",
+        "a&b|c<d>e",
+        "ünïcødé ✓ \xF0\x9F\x8E\xAE",
+        "-flag=\"x y\"",
+        "*",
+        "",
+        "ends with\\\\",
+    };
+    for (bool alone : {false, true}) {
+        // Alone, the last argument's trailing backslashes stand before the end of the line.
+        std::vector<std::string> steps = {"args"};
+        if (alone) steps.push_back("C:\\my dir\\");
+        else steps.insert(steps.end(), arguments.begin(), arguments.end());
+        auto [out, code] = output_and_exit(child_steps(steps));
+        EXPECT_EQ(code, 0);
+        auto received = common::json::Value::parse(out, nullptr, false);
+        ASSERT_TRUE(received.is_array()) << out;
+        EXPECT_EQ(received.get<std::vector<std::string>>(), std::vector<std::string>(steps.begin() + 1, steps.end()));
+    }
+}
+
+TEST(SpawnProcess, TheChildRunsInItsFolderWithExactlyItsEnvironment) {
+    testing_support::TempDir dir;
+    ProcessStart request = child_steps({"env:B_VALUE", "env:A_EMPTY", "env:NOT_GIVEN", "cwd"});
+    request.cwd = dir.path();
+    request.env = std::vector<std::pair<std::string, std::string>>{{"B_VALUE", "x=y ✓"}, {"A_EMPTY", ""}};
+    auto [out, code] = output_and_exit(request);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out, "x=y ✓\n\n<unset>\n" + dir.path() + "\n");
+}
+
+TEST(SpawnProcess, TerminateEndsTheChildWithCodeOneAndIsHarmlessAfterTheEnd) {
+    ChildProcess child = spawn(child_steps({"out:ready", "sleep:60000"}));
+    auto out = child.take_stdout();
+    char buf[16];
+    ASSERT_TRUE(out.read(buf));  // running
+    auto running = child.try_wait();
+    ASSERT_TRUE(running);
+    EXPECT_FALSE(running->has_value());
+    ASSERT_TRUE(child.terminate());
+    auto exit = child.wait();
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->code, 1);
+#ifdef _WIN32
+    EXPECT_EQ(exit->signal, 0);
+#endif
+    auto again = child.try_wait();
+    ASSERT_TRUE(again && again->has_value());
+    EXPECT_EQ((*again)->code, 1);
+    EXPECT_TRUE(child.terminate());
+}
+
+TEST(SpawnProcess, AFailedWriteToAClosedStandardOutputIsAnErrorInTheChild) {
+    // The child waits for the end of its input, by which time its output has no reader; the write fails
+    // (exit code 5) instead of ending the child.
+    ProcessStart request = child_steps({"drain", "out!:too late", "exit:0"});
+    request.in = StreamMode::pipe;
+    ChildProcess child = spawn(request);
+    child.take_stdout().close();
+    child.take_stdin().close();
+    auto exit = child.wait();
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->code, 5);
+}
+
+TEST(RunCaptured, FeedsInputAndCollectsBothStreamsFromAProgram) {
+    platform::RunRequest req;
+    req.argv = {child_program(), "cat", "err:oops\n", "exit:4"};
+    req.input = std::string(200000, 'x') + "end\n";
+    auto r = platform::run_captured(req);
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(r->out, req.input);
+    EXPECT_EQ(r->err, "oops\n");
+    EXPECT_EQ(r->exit_code, 4);
+    EXPECT_EQ(r->signal, 0);
+    EXPECT_FALSE(r->timed_out);
+}
+
+TEST(RunCaptured, TheTimeLimitEndsAProgram) {
+    platform::RunRequest req;
+    req.argv = {child_program(), "out:started\n", "sleep:60000"};
+    req.timeout_ms = 300;
+    auto r = platform::run_captured(req);
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_TRUE(r->timed_out);
+    EXPECT_EQ(r->out, "started\n");
+#ifdef _WIN32
+    // Windows reports the code the process was ended with.
+    EXPECT_EQ(r->exit_code, 1);
+    EXPECT_EQ(r->signal, 0);
+#else
+    EXPECT_EQ(r->exit_code, -1);
+    EXPECT_EQ(r->signal, 9);
+#endif
+}
+
+TEST(RunCaptured, AProgramsLeftBehindChildHoldingTheOutputDoesNotHoldTheResult) {
+    platform::RunRequest req;
+    // The grandchild keeps the output open for 20 seconds after the child has ended.
+    req.argv = {child_program(), "grandchild", "out:done\n", "exit:7"};
+    auto r = platform::run_captured(req);
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(r->exit_code, 7);
+    EXPECT_NE(r->out.find("done\n"), std::string::npos) << r->out;
+    EXPECT_EQ(r->out.find("outlived"), std::string::npos) << r->out;
+    EXPECT_FALSE(r->timed_out);
+}
+
+#ifdef _WIN32
+
+TEST(SpawnProcess, ExitCodesAreTheWindowsThirtyTwoBitValues) {
+    struct Case {
+        const char* step;
+        std::int32_t code;
+    };
+    const Case cases[] = {
+        {"exit:0", 0},
+        {"exit:255", 255},
+        {"exit:259", 259},  // the value Windows also uses for "still running"
+        {"exit:0xC0000005", -1073741819},
+        {"exit:0xC0000409", -1073740791},
+        {"exit:0x80000003", static_cast<std::int32_t>(0x80000003u)},
+    };
+    for (const auto& c : cases) {
+        auto [out, code] = output_and_exit(child_steps({c.step}));
+        EXPECT_EQ(code, c.code) << c.step;
+    }
+}
+
+TEST(SpawnProcess, NoGrandchildOutlivesATerminatedChild) {
+    // The grandchild shares the output and would write "outlived" after 20 seconds.
+    ChildProcess child = spawn(child_steps({"grandchild", "out:child\n", "sleep:60000"}));
+    auto out = child.take_stdout();
+    std::string seen;
+    char buf[256];
+    while (seen.find("child\n") == std::string::npos || seen.find("grandchild\n") == std::string::npos) {
+        auto n = out.read(buf);
+        ASSERT_TRUE(n && *n > 0) << seen;
+        seen.append(buf, *n);
+    }
+    ASSERT_TRUE(child.terminate());
+    // The output ends as soon as both holders of it are gone.
+    seen += read_all(out);
+    EXPECT_EQ(seen.find("outlived"), std::string::npos) << seen;
+    auto exit = child.wait();
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->code, 1);
+}
+
+TEST(SpawnProcess, FindsProgramsOnThePathAndStartsNoBatchFile) {
+    testing_support::TempDir dir;
+    const std::string program = child_program();
+    const std::string folder = *platform::parent(program);
+    const auto old_path = platform::get_env("PATH");
+    platform::set_env("PATH", dir.path() + ";relative;" + folder);
+    for (const char* name : {"platform-test-child", "platform-test-child.exe", "PLATFORM-TEST-CHILD.EXE"}) {
+        ProcessStart request;
+        request.argv = {name, "args", "found"};
+        auto [out, code] = output_and_exit(request);
+        EXPECT_EQ(out, "[\"found\"]") << name;
+    }
+    ProcessStart missing;
+    missing.argv = {"no-such-program-here"};
+    auto r = platform::spawn_process(missing);
+    if (old_path) platform::set_env("PATH", *old_path);
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().is_not_found()) << r.error().text();
+
+    // A batch file would run through the command interpreter, which reads arguments by rules of its own.
+    for (const char* name : {"run.bat", "run.CMD"}) {
+        ProcessStart batch;
+        batch.argv = {dir.write(name, "@echo off\r\n"), "x & calc"};
+        auto refused = platform::spawn_process(batch);
+        ASSERT_FALSE(refused) << name;
+        EXPECT_TRUE(
+            refused.error().text().ends_with(std::string(name) + " is a batch file, which is not started as a program"))
+            << refused.error().text();
+    }
+}
+
+TEST(SpawnProcess, WritingToAChildThatEndedIsAnError) {
+    ProcessStart request = child_steps({"exit:0"});
+    request.in = StreamMode::pipe;
+    ChildProcess child = spawn(request);
+    auto in = child.take_stdin();
+    ASSERT_TRUE(child.wait());
+    // Windows has closed the child's handles by the time it reports the end; Wine may do so a moment
+    // later, and a write waiting for room then fails as well.
+    common::Result<> r;
+    for (int i = 0; i < 16 && r; ++i) r = in.write_all(std::string(1 << 16, 'x'));
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().text().ends_with("(os error 109)")) << r.error().text();
+}
+
+#endif  // _WIN32
 }  // namespace

@@ -1,0 +1,96 @@
+// A small program the platform tests start as a child. Its arguments are steps, done in order:
+//   args          print the arguments that follow as one JSON array of strings, and stop
+//   out:TEXT      TEXT on standard output (err:TEXT on standard error), no line feed added
+//   cat           copy standard input to standard output, to its end
+//   drain         read standard input to its end and drop it
+//   out!:TEXT     TEXT on standard output; a failed write ends the program with exit code 5
+//   env:NAME      the variable's value, or <unset>, and a line feed, on standard output
+//   cwd           the current folder and a line feed on standard output
+//   sleep:MS      wait
+//   grandchild    start this program again with `out:grandchild sleep:20000 out:outlived`, sharing the
+//                 output streams, and go on
+//   exit:N        end at once with the exit code N (decimal or 0x hex, a 32-bit value)
+// Without an exit step it ends with 0.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "common/json.hpp"
+#include "common/text.hpp"
+#include "platform/console.hpp"
+#include "platform/env.hpp"
+#include "platform/process.hpp"
+
+namespace {
+
+int run(const std::vector<std::string>& args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view step = args[i];
+        auto value = [&](std::string_view prefix) { return std::string(step.substr(prefix.size())); };
+        if (step == "args") {
+            nlohmann::json rest = nlohmann::json::array();
+            for (std::size_t j = i + 1; j < args.size(); ++j) rest.push_back(args[j]);
+            (void)platform::write_stdout(rest.dump());
+            return 0;
+        } else if (step.starts_with("out:")) {
+            (void)platform::write_stdout(value("out:"));
+        } else if (step.starts_with("out!:")) {
+            if (!platform::write_stdout(value("out!:"))) return 5;
+        } else if (step.starts_with("env:")) {
+            (void)platform::write_stdout(platform::get_env(value("env:")).value_or("<unset>") + "\n");
+        } else if (step == "cwd") {
+            (void)platform::write_stdout(platform::current_dir().value_or("<unknown>") + "\n");
+        } else if (step == "drain") {
+            char buf[4096];
+            while (std::fread(buf, 1, sizeof buf, stdin) > 0) {}
+        } else if (step.starts_with("err:")) {
+            (void)platform::write_stderr(value("err:"));
+        } else if (step == "cat") {
+            char buf[4096];
+            std::size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, stdin)) > 0) (void)platform::write_stdout({buf, n});
+        } else if (step.starts_with("sleep:")) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::stoll(value("sleep:"))));
+        } else if (step == "grandchild") {
+            auto self = platform::current_exe();
+            if (!self) return 3;
+            platform::ProcessStart request;
+            request.argv = {*self, "out:grandchild\n", "sleep:20000", "out:outlived\n"};
+            request.out = platform::StreamMode::inherit;
+            request.err = platform::StreamMode::inherit;
+            auto child = platform::spawn_process(request);
+            if (!child) {
+                (void)platform::write_stderr(child.error().text());
+                return 3;
+            }
+        } else if (step.starts_with("exit:")) {
+            std::fflush(nullptr);
+            auto code = static_cast<std::uint32_t>(std::stoull(value("exit:"), nullptr, 0));
+            std::_Exit(static_cast<int>(code));
+        } else {
+            (void)platform::write_stderr("unknown step: " + std::string(step));
+            return 2;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+#ifdef _WIN32
+// Built with -municode: the arguments arrive as UTF-16, exactly as the system split them.
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.push_back(common::utf16_to_utf8(std::u16string(argv[i], argv[i] + std::wcslen(argv[i]))));
+    return run(args);
+}
+#else
+int main(int argc, char** argv) { return run(std::vector<std::string>(argv + 1, argv + argc)); }
+#endif
