@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "../src/http_client.hpp"
 #include "common/text.hpp"
 #include "platform/http.hpp"
 
@@ -22,43 +23,6 @@ constexpr std::size_t kHeldBytes = 1 << 20;
 void global_init() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-std::string duration_text(std::chrono::milliseconds d) {
-    if (d.count() % 1000 == 0) {
-        auto s = d.count() / 1000;
-        return fmt::format("{} second{}", s, s == 1 ? "" : "s");
-    }
-    return fmt::format("{} ms", d.count());
-}
-
-bool is_redirect(int status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-bool has_http_scheme(const std::string& url) {
-    auto colon = url.find("://");
-    if (colon == std::string::npos) return false;
-    auto scheme = std::string_view(url).substr(0, colon);
-    return common::iequals_ascii(scheme, "https") || common::iequals_ascii(scheme, "http");
-}
-
-// A redirect target resolved against the location that sent it.
-common::Result<std::string> resolve(const std::string& base, const std::string& location) {
-    CURLU* u = curl_url();
-    if (!u) throw std::bad_alloc();
-    std::string out;
-    CURLUcode rc = curl_url_set(u, CURLUPART_URL, base.c_str(), 0);
-    if (rc == CURLUE_OK) rc = curl_url_set(u, CURLUPART_URL, location.c_str(), 0);
-    char* full = nullptr;
-    if (rc == CURLUE_OK) rc = curl_url_get(u, CURLUPART_URL, &full, 0);
-    if (full) {
-        out = full;
-        curl_free(full);
-    }
-    curl_url_cleanup(u);
-    if (rc != CURLUE_OK) return common::fail(fmt::format("{} redirected to an invalid location {}", base, location));
-    return out;
 }
 
 }  // namespace
@@ -199,70 +163,30 @@ common::Result<Client> Client::create(ClientOptions options) {
     return Client(std::make_shared<const ClientOptions>(std::move(options)));
 }
 
-common::Result<Response> Client::get(const std::string& first_url, const std::vector<Header>& headers) const {
-    std::string url = first_url;
-    for (int redirects = 0;; ++redirects) {
-        if (!has_http_scheme(url)) return common::fail(fmt::format("Unsupported location {}", url));
-        if (options_->allow_target) {
-            if (auto r = options_->allow_target(url); !r) return std::unexpected(r.error());
-        }
-        auto t = std::make_unique<Response::Transfer>();
-        t->options = options_;
-        t->url = url;
-        if (auto r = t->start(headers); !r) return std::unexpected(r.error());
-        auto deadline = Clock::now() + options_->request_timeout;
-        if (!t->pump(deadline, [&] { return t->head_done; }))
-            return common::fail(
-                fmt::format("No response from {} within {}", url, duration_text(options_->request_timeout)));
-        if (!t->head_done) {
-            if (t->result != CURLE_OK)
-                return common::fail(fmt::format("Request to {} failed: {}", url, t->failure_text()));
-            return common::fail(fmt::format("Request to {} failed: the connection closed before a response", url));
-        }
-
-        Response response(std::move(t));
-        if (is_redirect(response.status_)) {
-            if (auto location = response.header("Location")) {
-                if (redirects >= options_->max_redirects)
-                    return common::fail(
-                        fmt::format("Too many redirects (more than {}) from {}", options_->max_redirects, first_url));
-                auto next = resolve(url, *location);
-                if (!next) return std::unexpected(next.error());
-                url = std::move(*next);
-                continue;
-            }
-        }
-        return response;
+common::Result<Response> Client::request(const std::string& url, const std::vector<Header>& headers) const {
+    auto t = std::make_unique<Response::Transfer>();
+    t->options = options_;
+    t->url = url;
+    if (auto r = t->start(headers); !r) return std::unexpected(r.error());
+    auto deadline = Clock::now() + options_->request_timeout;
+    if (!t->pump(deadline, [&] { return t->head_done; }))
+        return common::fail(
+            fmt::format("No response from {} within {}", url, detail::duration_text(options_->request_timeout)));
+    if (!t->head_done) {
+        if (t->result != CURLE_OK)
+            return common::fail(fmt::format("Request to {} failed: {}", url, t->failure_text()));
+        return common::fail(fmt::format("Request to {} failed: the connection closed before a response", url));
     }
+    return Response(std::move(t));
 }
 
 Response::Response(std::unique_ptr<Transfer> transfer) : transfer_(std::move(transfer)) {
-    status_ = transfer_->status;
-    url_ = transfer_->url;
-    headers_ = transfer_->headers;
-    for (const auto& h : headers_) {
-        if (!common::iequals_ascii(h.name, "Content-Length")) continue;
-        const std::string& v = h.value;
-        if (v.empty() || v.size() > 19 || v.find_first_not_of("0123456789") != std::string::npos) continue;
-        content_length_ = std::stoull(v);
-    }
-    for (const auto& h : headers_) {
-        // A chunked body announces no length, whatever else was sent.
-        if (common::iequals_ascii(h.name, "Transfer-Encoding") &&
-            common::ascii_lower(h.value).find("chunked") != std::string::npos)
-            content_length_.reset();
-    }
+    take_head(transfer_->status, transfer_->url, transfer_->headers);
 }
 
 Response::Response(Response&&) noexcept = default;
 Response& Response::operator=(Response&&) noexcept = default;
 Response::~Response() = default;
-
-std::optional<std::string> Response::header(std::string_view name) const {
-    for (const auto& h : headers_)
-        if (common::iequals_ascii(h.name, name)) return h.value;
-    return std::nullopt;
-}
 
 common::Result<std::size_t> Response::read(std::span<char> buffer) {
     Transfer& t = *transfer_;
@@ -286,18 +210,12 @@ common::Result<std::size_t> Response::read(std::span<char> buffer) {
         auto deadline = Clock::now() + t.options->request_timeout;
         if (!t.pump(deadline, [&] { return t.held_offset < t.held.size(); }))
             return common::fail(fmt::format("The response from {} stalled for more than {}", t.url,
-                                            duration_text(t.options->request_timeout)));
+                                            detail::duration_text(t.options->request_timeout)));
         if (t.held_offset < t.held.size()) return take();
     }
     if (t.result != CURLE_OK)
         return common::fail(fmt::format("Reading the response from {} failed: {}", t.url, t.failure_text()));
     return std::size_t{0};
-}
-
-common::Result<> Response::error_for_status() const {
-    if (status_ >= 400 && status_ <= 599)
-        return common::fail(fmt::format("HTTP status {} for {}", status_line(status_), url_));
-    return {};
 }
 
 }  // namespace platform::http

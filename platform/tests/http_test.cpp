@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "../src/http_client.hpp"
 #include "platform/http.hpp"
 #include "testing/https_server.hpp"
 
@@ -186,6 +187,39 @@ TEST_F(Http, CertificatesAreVerified) {
     auto w = Client::create(wrong_name).value().get("https://other.test/ok");
     ASSERT_FALSE(w);
     EXPECT_NE(w.error().text().find("other.test"), std::string::npos) << w.error().text();
+}
+
+TEST(HttpRedirect, LocationsResolveAgainstTheLocationThatSentThem) {
+    struct Case {
+        const char* base;
+        const char* location;
+        const char* resolved;  // nullptr: invalid
+    };
+    const Case cases[] = {
+        {"https://pkg.test/a/b?q=1", "/final", "https://pkg.test/final"},
+        {"https://pkg.test/a/b?q=1", "c", "https://pkg.test/a/c"},
+        {"https://pkg.test/a/b", "../c/./d?x=2", "https://pkg.test/c/d?x=2"},
+        {"https://pkg.test/a/b", "../../../c", "https://pkg.test/c"},
+        {"https://pkg.test/a/b?q=1", "?r=2", "https://pkg.test/a/b?r=2"},
+        {"https://pkg.test/a/b?q=1", "#part", "https://pkg.test/a/b?q=1#part"},
+        {"https://pkg.test:8443", "x", "https://pkg.test:8443/x"},
+        {"https://pkg.test/a", "//mirror.test/asset", "https://mirror.test/asset"},
+        {"https://pkg.test/a", "https://mirror.test/asset?x=1", "https://mirror.test/asset?x=1"},
+        {"https://pkg.test/a", "HTTP://mirror.test", "http://mirror.test/"},
+        {"https://pkg.test/a", "/b c", nullptr},
+        {"https://pkg.test/a", "/b\r\nX-Injected: 1", nullptr},
+        {"https://pkg.test/a", "https:///nohost", nullptr},
+    };
+    for (const auto& c : cases) {
+        auto r = platform::http::detail::resolve_location(c.base, c.location);
+        if (c.resolved) {
+            ASSERT_TRUE(r) << c.location << ": " << r.error().text();
+            EXPECT_EQ(*r, c.resolved) << c.location;
+        } else {
+            ASSERT_FALSE(r) << c.location << " -> " << *r;
+            EXPECT_EQ(r.error().text(), std::string(c.base) + " redirected to an invalid location " + c.location);
+        }
+    }
 }
 
 TEST(HttpStatus, ReasonPhrases) {

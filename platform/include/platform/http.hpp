@@ -68,6 +68,8 @@ public:
 
 private:
     explicit Client(std::shared_ptr<const ClientOptions> options) : options_(std::move(options)) {}
+    // One request to `url`, no redirect followed: the system's half of `get`.
+    common::Result<Response> request(const std::string& url, const std::vector<Header>& headers) const;
     std::shared_ptr<const ClientOptions> options_;
 };
 
@@ -96,6 +98,8 @@ private:
     friend class Client;
     struct Transfer;
     explicit Response(std::unique_ptr<Transfer> transfer);
+    // Takes the final response head: status, location and headers (the announced length read from them).
+    void take_head(int status, std::string url, std::vector<Header> headers);
     std::unique_ptr<Transfer> transfer_;
     int status_ = 0;
     std::string url_;
