@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include "../posix/drm_adapters.hpp"
+#endif
+#include "common/text.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace {
+
+#ifndef _WIN32
 
 std::string name_of(const platform::GraphicsAdapter& a) { return std::get<std::string>(a.description->name); }
 
@@ -58,14 +63,38 @@ TEST(Hardware, NoDrmFolderNoAdapters) {
     EXPECT_TRUE(platform::posix::read_drm_adapters(dir.at("none"), {}, dir.at("none")).empty());
 }
 
+#endif
+
 TEST(Hardware, ThisMachine) {
     EXPECT_GT(platform::logical_processor_count(), 0u);
     auto memory = platform::total_physical_memory();
     ASSERT_TRUE(memory);
     EXPECT_GT(*memory, 0u);
     auto os = platform::os_version();
+#ifdef _WIN32
+    EXPECT_EQ(os.family, "Windows");
+    EXPECT_TRUE(os.known);
+    EXPECT_GE(os.major, 6u);  // the kernel's own numbers, not those a manifest-less program is told
+    EXPECT_GT(os.build, 0u);
+#else
     EXPECT_EQ(os.family, "Linux");
     EXPECT_TRUE(os.known);
+#endif
 }
+
+#ifdef _WIN32
+TEST(Hardware, AdaptersCarryTheSystemsDescriptionBlockAndFourPartDriverVersions) {
+    // Whatever this machine has (a machine without a display may have none).
+    for (const auto& adapter : platform::list_graphics_adapters()) {
+        if (adapter.description) {
+            const auto* block = std::get_if<std::u16string>(&adapter.description->name);
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(block->size(), 128u);
+            EXPECT_EQ(platform::adapter_name(*adapter.description).find('\0'), std::string::npos);
+        }
+        if (adapter.driver_version) EXPECT_EQ(common::split(*adapter.driver_version, '.').size(), 4u);
+    }
+}
+#endif
 
 }  // namespace

@@ -189,6 +189,27 @@ TEST_F(Http, CertificatesAreVerified) {
     EXPECT_NE(w.error().text().find("other.test"), std::string::npos) << w.error().text();
 }
 
+TEST(HttpErrors, LocationsThatCannotBeFetchedNameThemselves) {
+    ClientOptions o;
+    o.connect_timeout = std::chrono::seconds(10);
+    auto c = Client::create(o).value();
+    struct Case {
+        const char* url;
+        std::string error;  // the whole text, or its beginning when it ends in ": "
+    };
+    const Case cases[] = {
+        {"ftp://pkg.test/x", "Unsupported location ftp://pkg.test/x"},
+        {"pkg.test/x", "Unsupported location pkg.test/x"},
+        {"http://127.0.0.1:1/x", "Request to http://127.0.0.1:1/x failed: "},  // nothing listens on port 1
+    };
+    for (const auto& k : cases) {
+        auto r = c.get(k.url);
+        ASSERT_FALSE(r) << k.url;
+        if (k.error.ends_with(": ")) EXPECT_TRUE(r.error().text().starts_with(k.error)) << r.error().text();
+        else EXPECT_EQ(r.error().text(), k.error);
+    }
+}
+
 TEST(HttpRedirect, LocationsResolveAgainstTheLocationThatSentThem) {
     struct Case {
         const char* base;
