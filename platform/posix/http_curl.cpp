@@ -173,8 +173,7 @@ common::Result<Response> Client::request(const std::string& url, const std::vect
         return common::fail(
             fmt::format("No response from {} within {}", url, detail::duration_text(options_->request_timeout)));
     if (!t->head_done) {
-        if (t->result != CURLE_OK)
-            return common::fail(fmt::format("Request to {} failed: {}", url, t->failure_text()));
+        if (t->result != CURLE_OK) return common::fail(fmt::format("Request to {} failed: {}", url, t->failure_text()));
         return common::fail(fmt::format("Request to {} failed: the connection closed before a response", url));
     }
     return Response(std::move(t));

@@ -1,5 +1,6 @@
 // What DXGI, the memory status, the system information and the kernel's version report.
 #include <windows.h>
+
 #include <dxgi1_6.h>
 
 #include <fmt/format.h>
@@ -72,7 +73,7 @@ std::vector<GraphicsAdapter> list_graphics_adapters() {
         Com<IDXGIAdapter1> adapter;
         HRESULT hr = by_preference
                          ? by_preference->EnumAdapterByGpuPreference(index, DXGI_GPU_PREFERENCE_HIGH_PERFORMANCE,
-                                                                    __uuidof(IDXGIAdapter1), adapter.put_void())
+                                                                     __uuidof(IDXGIAdapter1), adapter.put_void())
                          : factory->EnumAdapters1(index, adapter.put());
         // The end of the list reports DXGI_ERROR_NOT_FOUND; any failure ends the walk.
         if (FAILED(hr) || !adapter) break;
@@ -101,8 +102,8 @@ OsVersion os_version() {
     using RtlGetVersionFn = LONG(WINAPI*)(PRTL_OSVERSIONINFOW);
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     if (!ntdll) return version;
-    auto get_version = reinterpret_cast<RtlGetVersionFn>(
-        reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "RtlGetVersion")));
+    auto get_version =
+        reinterpret_cast<RtlGetVersionFn>(reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "RtlGetVersion")));
     if (!get_version) return version;
     RTL_OSVERSIONINFOW info{};
     info.dwOSVersionInfoSize = sizeof(info);

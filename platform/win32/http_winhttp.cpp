@@ -3,6 +3,7 @@
 // WinHTTP verifies TLS against the system's certificate store; it never follows a redirect itself (the
 // shared redirect loop does, asking the caller's rule about every location).
 #include <windows.h>
+
 #include <wincrypt.h>
 #include <winhttp.h>
 
@@ -70,8 +71,7 @@ std::string secure_failure_text(DWORD flags, const std::string& host) {
     if (flags & WINHTTP_CALLBACK_STATUS_FLAG_CERT_WRONG_USAGE)
         causes.emplace_back("the server's certificate is not meant for a server");
     if (flags & WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CERT) causes.emplace_back("the server's certificate is invalid");
-    if (flags & WINHTTP_CALLBACK_STATUS_FLAG_SECURITY_CHANNEL_ERROR)
-        causes.emplace_back("the TLS handshake failed");
+    if (flags & WINHTTP_CALLBACK_STATUS_FLAG_SECURITY_CHANNEL_ERROR) causes.emplace_back("the TLS handshake failed");
     if (causes.empty()) return "the server's certificate was not accepted";
     std::string out;
     for (const auto& c : causes) out += (out.empty() ? "" : "; ") + c;
@@ -152,8 +152,8 @@ common::Result<HCERTSTORE> load_authorities(const std::string& file) {
         if (stop == std::string::npos) break;
         const std::string block = text->substr(at, stop + end.size() - at);
         DWORD size = 0;
-        if (!CryptStringToBinaryA(block.c_str(), static_cast<DWORD>(block.size()), CRYPT_STRING_BASE64HEADER,
-                                  nullptr, &size, nullptr, nullptr))
+        if (!CryptStringToBinaryA(block.c_str(), static_cast<DWORD>(block.size()), CRYPT_STRING_BASE64HEADER, nullptr,
+                                  &size, nullptr, nullptr))
             continue;
         std::vector<BYTE> der(size);
         if (!CryptStringToBinaryA(block.c_str(), static_cast<DWORD>(block.size()), CRYPT_STRING_BASE64HEADER,
@@ -206,7 +206,8 @@ common::Result<> check_server_certificate(HINTERNET request, const std::wstring&
     if (own_authorities) {
         auto loaded = load_authorities(ca_file);
         if (!loaded)
-            return common::fail(fmt::format("the certificate authority file could not be read: {}", loaded.error().text()));
+            return common::fail(
+                fmt::format("the certificate authority file could not be read: {}", loaded.error().text()));
         authorities = *loaded;
         collection = CertOpenStore(CERT_STORE_PROV_COLLECTION, 0, 0, 0, nullptr);
         if (!collection || !CertAddStoreToCollection(collection, authorities, 0, 0) ||
@@ -222,8 +223,8 @@ common::Result<> check_server_certificate(HINTERNET request, const std::wstring&
     para.RequestedUsage.Usage.cUsageIdentifier = 1;
     para.RequestedUsage.Usage.rgpszUsageIdentifier = server_auth;
     if (!CertGetCertificateChain(nullptr, cert, nullptr, extra, &para, 0, nullptr, &chain) || !chain)
-        return common::fail(fmt::format("the server's certificate chain could not be built: {}",
-                                        win32::last_error().text()));
+        return common::fail(
+            fmt::format("the server's certificate chain could not be built: {}", win32::last_error().text()));
 
     DWORD errors = chain->TrustStatus.dwErrorStatus;
     if (own_authorities) {
@@ -250,7 +251,8 @@ common::Result<> check_server_certificate(HINTERNET request, const std::wstring&
         return common::fail("the server's certificate is not meant for a server");
     if (errors & (CERT_TRUST_IS_PARTIAL_CHAIN | CERT_TRUST_IS_UNTRUSTED_ROOT))
         return common::fail("the server's certificate was issued by an unknown certificate authority");
-    if (errors != 0) return common::fail(fmt::format("the server's certificate is invalid (trust status 0x{:x})", errors));
+    if (errors != 0)
+        return common::fail(fmt::format("the server's certificate is invalid (trust status 0x{:x})", errors));
 
     HTTPSPolicyCallbackData ssl{};
     ssl.cbStruct = sizeof(ssl);
@@ -263,7 +265,8 @@ common::Result<> check_server_certificate(HINTERNET request, const std::wstring&
     CERT_CHAIN_POLICY_STATUS status{};
     status.cbSize = sizeof(status);
     if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &status))
-        return common::fail(fmt::format("the server's certificate could not be checked: {}", win32::last_error().text()));
+        return common::fail(
+            fmt::format("the server's certificate could not be checked: {}", win32::last_error().text()));
     if (status.dwError == static_cast<DWORD>(CERT_E_CN_NO_MATCH))
         return common::fail(fmt::format("the server's certificate is not valid for {}", host_text));
     if (status.dwError != 0)
@@ -296,8 +299,7 @@ struct Response::Transfer {
     std::optional<common::Error> failure;  // a read error, given again to every later read
 
     common::Error request_failure(DWORD code) const {
-        return common::make_error(
-            fmt::format("Request to {} failed: {}", url, winhttp_text(code, secure_flags, host)));
+        return common::make_error(fmt::format("Request to {} failed: {}", url, winhttp_text(code, secure_flags, host)));
     }
 
     common::Result<> start(const std::vector<Header>& extra);
@@ -353,7 +355,8 @@ common::Result<> Response::Transfer::start(const std::vector<Header>& extra) {
     }
     const wchar_t* agent_arg = agent.empty() ? nullptr : agent.c_str();
     if (o.test_network) {
-        session = WinHttpOpen(agent_arg, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+        session =
+            WinHttpOpen(agent_arg, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
     } else {
         // The system's proxy settings (Windows 8.1 and later), else those of WinHTTP's own configuration.
         session = WinHttpOpen(agent_arg, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
@@ -428,7 +431,8 @@ common::Result<> Response::Transfer::start(const std::vector<Header>& extra) {
     if (!WinHttpReceiveResponse(request.get(), nullptr)) {
         const DWORD code = GetLastError();
         if (is_timeout(code))
-            return common::fail(fmt::format("No response from {} within {}", url, detail::duration_text(o.request_timeout)));
+            return common::fail(
+                fmt::format("No response from {} within {}", url, detail::duration_text(o.request_timeout)));
         return common::fail(request_failure(code));
     }
 
@@ -514,8 +518,9 @@ common::Result<std::size_t> Response::read(std::span<char> buffer) {
     if (got == 0) {
         t.finished = true;
         if (t.expected && t.received < *t.expected) {
-            t.failure = common::make_error(fmt::format("Reading the response from {} failed: the body ended after {} of {} bytes",
-                                                       t.url, t.received, *t.expected));
+            t.failure = common::make_error(
+                fmt::format("Reading the response from {} failed: the body ended after {} of {} bytes", t.url,
+                            t.received, *t.expected));
             return common::fail(*t.failure);
         }
         return std::size_t{0};

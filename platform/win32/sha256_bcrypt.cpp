@@ -1,5 +1,6 @@
 // SHA-256 through the system's cryptography API (CNG).
 #include <windows.h>
+
 #include <bcrypt.h>
 
 #include <algorithm>
