@@ -3,9 +3,37 @@
 #include <fmt/format.h>
 
 #include "common/text.hpp"
-#include "run_request.hpp"
+#include "process_requests.hpp"
 
 namespace platform {
+
+namespace {
+
+common::Result<> check_text(std::string_view text, std::string_view what) {
+    if (text.find('\0') != std::string_view::npos)
+        return common::fail(fmt::format("{} contains a NUL character", what));
+    return {};
+}
+
+}  // namespace
+
+common::Result<> check_start(const ProcessStart& request) {
+    if (request.argv.empty() || request.argv[0].empty()) return common::fail("No program to start");
+    for (std::size_t i = 0; i < request.argv.size(); ++i) {
+        auto what = i == 0 ? std::string("The program path") : fmt::format("Argument {} of the command", i);
+        if (auto r = check_text(request.argv[i], what); !r) return r;
+    }
+    if (auto r = check_text(request.cwd, "The working folder"); !r) return r;
+    if (request.env) {
+        for (const auto& [name, value] : *request.env) {
+            if (name.empty() || name.find('=') != std::string::npos || name.find('\0') != std::string::npos)
+                return common::fail(
+                    fmt::format("The environment variable name \"{}\" is not valid", common::printable(name)));
+            if (auto r = check_text(value, fmt::format("The value of the environment variable {}", name)); !r) return r;
+        }
+    }
+    return {};
+}
 
 common::Result<ProcessStart> start_of_run(const RunRequest& req) {
     ProcessStart request;

@@ -135,6 +135,16 @@ std::string system_temp_folder() {
     wchar_t buffer[MAX_PATH + 2];
     DWORD n = GetTempPathW(MAX_PATH + 2, buffer);
     std::wstring path = n > 0 && n <= MAX_PATH + 1 ? std::wstring(buffer, n) : std::wstring();
+    // The long form of every name ("C:\Users\RUNNER~1\..." is how Windows may give it), so that the
+    // folder reads as the paths found below it.
+    if (!path.empty()) {
+        DWORD needed = GetLongPathNameW(path.c_str(), nullptr, 0);
+        std::wstring long_form(needed, L'\0');
+        if (needed > 0) {
+            DWORD n = GetLongPathNameW(path.c_str(), long_form.data(), needed);
+            if (n > 0 && n < needed) path.assign(long_form.data(), n);
+        }
+    }
     // "C:\Temp\" becomes "C:\Temp"; a drive's root keeps its separator.
     while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
     if (path.empty()) {

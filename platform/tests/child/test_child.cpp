@@ -15,17 +15,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cwchar>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "common/json.hpp"
-#include "common/text.hpp"
 #include "platform/console.hpp"
 #include "platform/env.hpp"
 #include "platform/process.hpp"
+#include "platform/program_entry.hpp"
 
 namespace {
 
@@ -83,14 +82,4 @@ int run(const std::vector<std::string>& args) {
 
 }  // namespace
 
-#ifdef _WIN32
-// Built with -municode: the arguments arrive as UTF-16, exactly as the system split them.
-int wmain(int argc, wchar_t** argv) {
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i)
-        args.push_back(common::utf16_to_utf8(std::u16string(argv[i], argv[i] + std::wcslen(argv[i]))));
-    return run(args);
-}
-#else
-int main(int argc, char** argv) { return run(std::vector<std::string>(argv + 1, argv + argc)); }
-#endif
+int program_main(int argc, char** argv) { return run(std::vector<std::string>(argv + 1, argv + argc)); }
