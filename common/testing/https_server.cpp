@@ -9,8 +9,26 @@
 
 namespace testing_support {
 
+namespace {
+
+// The command that runs the server script with Python.
+std::vector<std::string> python_command() {
+#ifdef _WIN32
+    // Under Wine: the build machine's Python (its Unix path on drive Z:), started by cmd.exe.
+    std::string link = "Z:" SORVANE_TEST_PYTHON_LINK;
+    for (char& c : link)
+        if (c == '/') c = '\\';
+    return {"cmd.exe", "/c", link};
+#else
+    return {"python3"};
+#endif
+}
+
+}  // namespace
+
 HttpsServer::HttpsServer(std::vector<std::string> hosts) : hosts_(std::move(hosts)) {
-    std::vector<std::string> argv = {"python3", SORVANE_HTTPS_SERVER_SCRIPT, control_.path()};
+    std::vector<std::string> argv = python_command();
+    argv.insert(argv.end(), {SORVANE_HTTPS_SERVER_SCRIPT, control_.path()});
     argv.insert(argv.end(), hosts_.begin(), hosts_.end());
     if (auto r = platform::spawn_detached(argv); !r)
         throw std::runtime_error("cannot start the test server: " + r.error().text());

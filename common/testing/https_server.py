@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A loopback HTTPS server for tests.
 
-Usage: https_server.py CONTROL_DIR HOST [HOST...]
+Usage: https_server.py CONTROL_DIR HOST [HOST...]   (CONTROL_DIR may be a Wine path such as Z:\\tmp\\x)
 
 Makes a throwaway certificate authority and a server certificate for the given host names in CONTROL_DIR
 (ca.crt, server.crt, server.key), listens on 127.0.0.1 on a free port, writes the port to CONTROL_DIR/port
@@ -27,7 +27,17 @@ import sys
 import threading
 import time
 
-control = sys.argv[1]
+
+def host_path(p):
+    """This system's own form of a Windows path ("Z:\\tmp\\x"), as the Windows build's tests under Wine give them."""
+    if len(p) >= 3 and p[0].isalpha() and p[1] == ":" and p[2] == "\\":
+        prefix = os.environ.get("WINEPREFIX") or os.path.expanduser("~/.wine")
+        drive = os.path.realpath(os.path.join(prefix, "dosdevices", p[0].lower() + ":"))
+        return os.path.join(drive, *p[3:].split("\\"))
+    return p
+
+
+control = host_path(sys.argv[1])
 hosts = sys.argv[2:]
 
 
