@@ -46,6 +46,8 @@ std::optional<std::string> extension(std::string_view path) {
     return name.substr(dot + 1);
 }
 
+bool same_name(std::string_view a, std::string_view b) { return a == b; }
+
 std::string file_stem(std::string_view path) {
     auto name = file_name(path);
     auto dot = name.rfind('.');

@@ -8,7 +8,10 @@ namespace {
 
 std::vector<std::string_view> components(std::string_view path) {
     std::vector<std::string_view> out;
-    if (is_absolute(path)) out.emplace_back();  // the root, as the one empty part
+    // The root as one part of its own: "" for an absolute path, a separator for a path that begins with one
+    // without being absolute (on Windows "\x", on the current drive), so neither equals a relative path.
+    if (is_absolute(path)) out.emplace_back();
+    else if (!path.empty() && is_separator(path[0])) out.emplace_back(path.substr(0, 1));
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = start;
@@ -20,16 +23,29 @@ std::vector<std::string_view> components(std::string_view path) {
     return out;
 }
 
+bool same_part(std::string_view a, std::string_view b) {
+    // Root markers hold no name: they match only themselves.
+    if (a.empty() || b.empty() || is_separator(a[0]) || is_separator(b[0])) return a == b;
+    return same_name(a, b);
+}
+
 }  // namespace
 
-bool same_components(std::string_view a, std::string_view b) { return components(a) == components(b); }
+bool same_components(std::string_view a, std::string_view b) {
+    auto left = components(a);
+    auto right = components(b);
+    if (left.size() != right.size()) return false;
+    for (size_t i = 0; i < left.size(); ++i)
+        if (!same_part(left[i], right[i])) return false;
+    return true;
+}
 
 bool is_same_or_below(std::string_view ancestor, std::string_view path) {
     auto top = components(ancestor);
     auto below = components(path);
     if (top.size() > below.size()) return false;
     for (size_t i = 0; i < top.size(); ++i)
-        if (top[i] != below[i]) return false;
+        if (!same_part(top[i], below[i])) return false;
     return true;
 }
 

@@ -27,8 +27,12 @@ std::optional<std::string> extension(std::string_view path);
 // The file name without that extension.
 std::string file_stem(std::string_view path);
 
-// Paths compared as text, component by component and exactly: repeated and trailing separators and "."
-// components make no difference; nothing is resolved (compare canonical forms for that).
+// Two names of entries in one folder name the same entry: exactly equal here; on Windows equal without
+// regard to case, as its file systems compare names.
+bool same_name(std::string_view a, std::string_view b);
+
+// Paths compared as text, component by component, each by same_name: repeated and trailing separators
+// and "." components make no difference; nothing is resolved (compare canonical forms for that).
 bool same_components(std::string_view a, std::string_view b);
 // `path` is `ancestor` itself or lies below it, by the same comparison.
 bool is_same_or_below(std::string_view ancestor, std::string_view path);
