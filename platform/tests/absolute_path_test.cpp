@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/env.hpp"
+#include "platform/path.hpp"
 
 namespace {
 
+#ifndef _WIN32  // paths from the root of this system; the Windows forms are in windows_fs_test.cpp
 TEST(AbsolutePath, ResolvesDotsAsText) {
     struct Case {
         const char* path;
@@ -19,12 +21,13 @@ TEST(AbsolutePath, ResolvesDotsAsText) {
     // clang-format on
     for (const auto& c : cases) EXPECT_EQ(platform::absolute_path(c.path).value_or("<error>"), c.absolute) << c.path;
 }
+#endif
 
 TEST(AbsolutePath, CompletesRelativePathsFromTheCurrentFolder) {
     auto cwd = platform::current_dir();
     ASSERT_TRUE(cwd);
     EXPECT_EQ(platform::absolute_path("x/..").value_or("<error>"), *cwd);
-    EXPECT_EQ(platform::absolute_path("./m").value_or("<error>"), *cwd == "/" ? "/m" : *cwd + "/m");
+    EXPECT_EQ(platform::absolute_path("./m").value_or("<error>"), platform::join(*cwd, "m"));
     EXPECT_FALSE(platform::absolute_path(""));
 }
 

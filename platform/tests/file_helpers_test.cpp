@@ -32,6 +32,8 @@ TEST(CreateFolders, MakesEveryMissingLevelAndAcceptsExistingOnes) {
     EXPECT_EQ(dir.read("notes.txt"), "keep");
 }
 
+// std::filesystem makes no links on Windows (MinGW); the Windows cases are in windows_fs_test.cpp.
+#ifndef _WIN32
 TEST(RemoveTree, RemovesEverythingBelowButNeverFollowsALink) {
     TempDir dir;
     dir.write("outside/kept.txt", "kept");
@@ -54,6 +56,7 @@ TEST(RemoveTree, RemovesEverythingBelowButNeverFollowsALink) {
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().kind, common::ErrorKind::not_found);
 }
+#endif
 
 TEST(CopyFileNew, CopiesBytesAndNeverReplaces) {
     TempDir dir;
@@ -99,7 +102,9 @@ TEST(TempNames, PrefixPlusSixLettersOrDigitsInTheFolder) {
     auto in_missing = platform::ScratchFile::create_bare(dir.at("missing"), ".tmp");
     ASSERT_FALSE(in_missing);
     EXPECT_EQ(in_missing.error().kind, common::ErrorKind::not_found);
+#ifndef _WIN32  // the system's own text
     EXPECT_EQ(in_missing.error().text(), "No such file or directory (os error 2)");
+#endif
 }
 
 TEST(File, AMovedFileIsClosedOnceByItsNewOwner) {
@@ -143,6 +148,8 @@ TEST(ExclusiveFileLock, HeldUntilReleasedOrDestroyed) {
 
 }  // namespace
 
+// FIFOs and /dev exist only here; the Windows devices are in windows_fs_test.cpp.
+#ifndef _WIN32
 namespace {
 
 // A FIFO made by the system's own tool (tests include no system header).
@@ -167,6 +174,11 @@ TEST(ReadFile, OnlyRegularFilesAreReadAndAPipeNeverBlocks) {
     ASSERT_FALSE(folder);
     EXPECT_EQ(folder.error().kind, common::ErrorKind::is_a_directory);
 }
+
+}  // namespace
+#endif
+
+namespace {
 
 TEST(ReadFile, AFileOverTheLimitIsRefused) {
     TempDir dir;

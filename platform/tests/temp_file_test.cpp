@@ -63,16 +63,23 @@ TEST(ScratchFile, ErrorsNameTheFileAndAFailedPersistStillDeletes) {
     testing_support::TempDir dir;
     auto missing = ScratchFile::create(dir.at("absent"));
     ASSERT_FALSE(missing);
-    EXPECT_TRUE(
-        missing.error().text().starts_with("No such file or directory (os error 2) at path \"" + dir.at("absent/.tmp")))
+    EXPECT_EQ(missing.error().kind, common::ErrorKind::not_found);
+    EXPECT_NE(missing.error().text().find(" at path \"" + platform::join(dir.at("absent"), ".tmp")), std::string::npos)
         << missing.error().text();
+#ifndef _WIN32  // the system's own text
+    EXPECT_TRUE(missing.error().text().starts_with("No such file or directory (os error 2) at path"))
+        << missing.error().text();
+#endif
 
     dir.mkdir("busy/inner");  // a folder that is not empty cannot be replaced by a file
     {
         auto f = ScratchFile::create(dir.path()).value();
         auto r = f.persist(dir.at("busy"));
         ASSERT_FALSE(r);
+        EXPECT_TRUE(r.error().text().starts_with("failed to persist temporary file: ")) << r.error().text();
+#ifndef _WIN32  // the system's own text
         EXPECT_EQ(r.error().text(), "failed to persist temporary file: Is a directory (os error 21)");
+#endif
     }
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"busy"});
 }

@@ -29,7 +29,11 @@ TEST(CopyFileReplace, ReplacesTheTargetWholeAndKeepsTheLastWriteTime) {
     ASSERT_TRUE(platform::copy_file_replace(from, to));
     EXPECT_EQ(dir.read("b/save"), "new bytes");
     EXPECT_EQ(platform::stat(to)->modified_unix, platform::stat(from)->modified_unix);
+#ifdef _WIN32  // the rights of a file there: its read-only attribute
+    EXPECT_TRUE(platform::stat(to)->read_only);
+#else
     EXPECT_EQ(fs::status(to).permissions(), fs::perms::owner_read | fs::perms::group_read);
+#endif
     EXPECT_EQ(count_entries(dir.at("b")), 1u);
 }
 
@@ -45,6 +49,9 @@ TEST(CopyFileReplace, AReadOnlyTargetStaysAsItWas) {
     EXPECT_EQ(count_entries(dir.path()), 2u);
 }
 
+// std::filesystem makes no links on Windows (MinGW), and FIFOs are this system's own; the Windows cases are
+// in windows_fs_test.cpp.
+#ifndef _WIN32
 TEST(CopyFileReplace, ALinkAtTheTargetIsReplacedNotWrittenThrough) {
     TempDir dir;
     std::string from = dir.write("from", "new");
@@ -76,6 +83,7 @@ TEST(CopyFileReplace, RefusesWhatIsNoFileAndLeavesNothingBehind) {
     }
     EXPECT_EQ(count_entries(dir.at("out")), 0u);
 }
+#endif
 
 TEST(CopyTree, CopiesEveryFileAndSkipsNamesAtEveryDepth) {
     TempDir dir;
@@ -99,6 +107,7 @@ TEST(CopyTree, CopiesEveryFileAndSkipsNamesAtEveryDepth) {
     EXPECT_FALSE(platform::exists(dir.at("t/backup-top")));
 }
 
+#ifndef _WIN32  // links: see above
 TEST(CopyTree, LinksAreCopiedAsFilesAndALinkToAFolderFailsNamingIt) {
     TempDir dir;
     std::string target = dir.write("target", "through the link");
@@ -117,6 +126,7 @@ TEST(CopyTree, LinksAreCopiedAsFilesAndALinkToAFolderFailsNamingIt) {
     EXPECT_EQ(copied.error().text(), "Copying " + dir.at("s/folder-link") + " to " + dir.at("t2/folder-link") +
                                          ": Is a directory (os error 21)");
 }
+#endif
 
 TEST(CopyTree, FailuresNameTheirItem) {
     TempDir dir;
@@ -124,13 +134,18 @@ TEST(CopyTree, FailuresNameTheirItem) {
     dir.write("s/a", "1");
     auto missing = platform::copy_tree(dir.at("nope"), dir.at("t"));
     ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().outermost(), "Reading directory " + dir.at("nope"));
+    EXPECT_EQ(missing.error().kind, common::ErrorKind::not_found);
+#ifndef _WIN32  // the system's own text
     EXPECT_EQ(missing.error().text(),
               "Reading directory " + dir.at("nope") + ": No such file or directory (os error 2)");
+#endif
     auto blocked = platform::copy_tree(dir.at("s"), dir.at("file/t"));
     ASSERT_FALSE(blocked);
     EXPECT_EQ(blocked.error().outermost(), "Creating directory " + dir.at("file/t"));
 }
 
+#ifndef _WIN32  // links: see above
 TEST(CopyTree, RefusesATargetInsideTheSource) {
     TempDir dir;
     dir.write("s/a", "1");
@@ -145,6 +160,7 @@ TEST(CopyTree, RefusesATargetInsideTheSource) {
     EXPECT_TRUE(platform::copy_tree(dir.at("s"), dir.at("s2")));
     EXPECT_TRUE(platform::copy_tree(dir.at("s/"), dir.path() + "/s-copy"));
 }
+#endif
 
 TEST(PathCompare, ComponentsCompareExactly) {
     struct Case {
@@ -155,7 +171,11 @@ TEST(PathCompare, ComponentsCompareExactly) {
         {"/a/b", "/a/b", true, true},
         {"/a/b/", "/a//b", true, true},
         {"/a/./b", "/a/b", true, true},
+#ifdef _WIN32  // names compare there as its file systems compare them, without regard to case
+        {"/a/b", "/a/B", true, true},
+#else
         {"/a/b", "/a/B", false, false},
+#endif
         {"/a", "/a/b", false, true},
         {"/a/b", "/a", false, false},
         {"/a/b", "/a/bc", false, false},
@@ -169,6 +189,7 @@ TEST(PathCompare, ComponentsCompareExactly) {
     }
 }
 
+#ifndef _WIN32  // links: see above
 TEST(ResolveExistingPart, MissingPartsAreJoinedOntoTheResolvedAncestor) {
     TempDir dir;
     std::string real = dir.mkdir("real");
@@ -178,5 +199,6 @@ TEST(ResolveExistingPart, MissingPartsAreJoinedOntoTheResolvedAncestor) {
     EXPECT_EQ(platform::resolve_existing_part(dir.at("link/not/yet")).value(), *canonical_real + "/not/yet");
     EXPECT_EQ(platform::resolve_existing_part(dir.at("link")).value(), *canonical_real);
 }
+#endif
 
 }  // namespace

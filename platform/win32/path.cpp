@@ -1,0 +1,150 @@
+#include "platform/path.hpp"
+
+#include <windows.h>
+
+#include "wide.hpp"
+
+namespace platform {
+
+namespace {
+
+bool sep(char c) { return c == '\\' || c == '/'; }
+bool ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Where the components of a path begin. `prefix` is the drive ("C:"), the share of a UNC path
+// ("\\server\share") or the device or long-path prefix ("\\?\C:", "\\?\UNC\server\share", "\\.\COM1");
+// `length` adds the separators that follow it (the root). A path that begins with a separator but has
+// no prefix ("\Games") has a root on the current drive and is not absolute.
+struct Root {
+    std::size_t prefix = 0;
+    std::size_t length = 0;
+    bool drive = false;  // the prefix is a bare drive letter with its colon
+    bool absolute = false;
+};
+
+std::size_t component_end(std::string_view p, std::size_t from) {
+    while (from < p.size() && !sep(p[from])) ++from;
+    return from;
+}
+
+Root root_of(std::string_view p) {
+    Root r;
+    if (p.size() >= 2 && sep(p[0]) && sep(p[1])) {
+        if (p.size() >= 4 && (p[2] == '?' || p[2] == '.') && sep(p[3])) {
+            // "\\?\..." or "\\.\...": the prefix runs to the end of the volume or device it names.
+            std::size_t i = 4;
+            const std::size_t first_end = component_end(p, i);
+            const std::string_view first = p.substr(i, first_end - i);
+            if ((first == "UNC" || first == "unc") && first_end < p.size()) {
+                std::size_t server_end = component_end(p, first_end + 1);
+                r.prefix = server_end < p.size() ? component_end(p, server_end + 1) : server_end;
+            } else {
+                r.prefix = first_end;
+            }
+            r.absolute = true;
+        } else {
+            std::size_t server_end = component_end(p, 2);
+            const bool has_server = server_end > 2;
+            std::size_t share_end = server_end < p.size() ? component_end(p, server_end + 1) : server_end;
+            r.prefix = share_end;
+            r.absolute = has_server && share_end > server_end + 1;
+        }
+    } else if (p.size() >= 2 && ascii_letter(p[0]) && p[1] == ':') {
+        r.prefix = 2;
+        r.drive = true;
+        r.absolute = p.size() >= 3 && sep(p[2]);
+    }
+    r.length = r.prefix;
+    while (r.length < p.size() && sep(p[r.length])) ++r.length;
+    return r;
+}
+
+// The root as a parent: the prefix and one separator when the path has one ("C:\", "\\server\share\", "\").
+std::string root_text(std::string_view p, const Root& r) {
+    return std::string(p.substr(0, r.length > r.prefix ? r.prefix + 1 : r.prefix));
+}
+
+// The part after the root, without trailing separators.
+std::string_view components_of(std::string_view p, const Root& r) {
+    auto rest = p.substr(r.length);
+    while (!rest.empty() && sep(rest.back())) rest.remove_suffix(1);
+    return rest;
+}
+
+std::size_t last_separator(std::string_view text) {
+    for (std::size_t i = text.size(); i > 0; --i)
+        if (sep(text[i - 1])) return i - 1;
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+char separator() { return '\\'; }
+bool is_separator(char c) { return sep(c); }
+bool is_absolute(std::string_view path) { return root_of(path).absolute; }
+
+std::string join(std::string_view base, std::string_view child) {
+    if (base.empty() || is_absolute(child)) return std::string(child);
+    const Root child_root = root_of(child);
+    // "D:x" or "\\server" names its own drive or share.
+    if (child_root.prefix > 0) return std::string(child);
+    // "\x" is on the drive of the base.
+    if (!child.empty() && sep(child.front()))
+        return std::string(base.substr(0, root_of(base).prefix)) + std::string(child);
+    std::string out(base);
+    const Root base_root = root_of(base);
+    const bool bare_drive =
+        base_root.drive && base_root.length == base.size() && base.size() == 2;  // "C:" + "x" is "C:x"
+    if (!sep(out.back()) && !bare_drive) out += '\\';
+    out += child;
+    return out;
+}
+
+std::optional<std::string> parent(std::string_view path) {
+    const Root r = root_of(path);
+    const auto rest = components_of(path, r);
+    if (rest.empty()) return std::nullopt;  // empty, or a root: "C:\", "C:", "\", "\\server\share"
+    const auto slash = last_separator(rest);
+    if (slash == std::string_view::npos) {
+        if (r.length == 0) return std::string();  // a bare name: the parent is "" (relative)
+        return root_text(path, r);
+    }
+    auto par = rest.substr(0, slash);
+    while (!par.empty() && sep(par.back())) par.remove_suffix(1);
+    if (par.empty()) return root_text(path, r);
+    return std::string(path.substr(0, r.length)) + std::string(par);
+}
+
+std::string file_name(std::string_view path) {
+    const auto rest = components_of(path, root_of(path));
+    const auto slash = last_separator(rest);
+    auto name = slash == std::string_view::npos ? rest : rest.substr(slash + 1);
+    if (name == "." || name == "..") return "";
+    return std::string(name);
+}
+
+std::optional<std::string> extension(std::string_view path) {
+    auto name = file_name(path);
+    auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return std::nullopt;
+    return name.substr(dot + 1);
+}
+
+std::string file_stem(std::string_view path) {
+    auto name = file_name(path);
+    auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return name;
+    return name.substr(0, dot);
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+    if (a == b) return true;
+    auto wa = win32::to_wide(a);
+    auto wb = win32::to_wide(b);
+    if (!wa || !wb) return false;
+    // As NTFS compares names: each character by its simple upper-case form, no locale.
+    return CompareStringOrdinal(wa->data(), static_cast<int>(wa->size()), wb->data(), static_cast<int>(wb->size()),
+                                TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace platform
