@@ -207,15 +207,17 @@ TEST(WindowsFiles, ReservedNamesAreDevicesAndNeverTakeBytes) {
 TEST(WindowsFiles, CopyRefusesDevicesAndFolders) {
     TempDir dir;
     dir.mkdir("out");
+    // A folder opened as a file is refused by the system: "access denied", code 5.
     auto folder = platform::copy_file_replace(dir.mkdir("folder"), dir.at("out\\x"));
     ASSERT_FALSE(folder);
-    EXPECT_EQ(folder.error().kind, common::ErrorKind::is_a_directory);
+    EXPECT_EQ(folder.error().kind, common::ErrorKind::permission_denied);
+    EXPECT_TRUE(folder.error().text().ends_with("(os error 5)")) << folder.error().text();
     auto device = platform::copy_file_replace("\\\\.\\NUL", dir.at("out\\x"));
     ASSERT_FALSE(device);
     EXPECT_EQ(device.error().text(), "Not a regular file");
     auto read = platform::read_file(dir.at("folder"));
     ASSERT_FALSE(read);
-    EXPECT_EQ(read.error().kind, common::ErrorKind::is_a_directory);
+    EXPECT_EQ(read.error().kind, common::ErrorKind::permission_denied);
     EXPECT_TRUE(names_in(dir.at("out")).empty());
     EXPECT_EQ(platform::stat("\\\\.\\NUL").value_or(platform::FileInfo{}).type, platform::FileType::other);
 }
@@ -324,9 +326,16 @@ TEST(WindowsLinks, SeenAsLinksAndNeverFollowedWhenRemoving) {
             EXPECT_EQ(platform::canonical(l.path).value_or(""), *real) << l.path;
         }
     }
-    // A copy of the tree does not go through a link to a folder into what it leads to.
-    EXPECT_FALSE(platform::copy_tree(dir.at("tree"), dir.at("outside\\copy")));
-    (void)platform::remove_tree(dir.at("outside\\copy"));
+    // A copy of the tree does not go through a link to a folder into what it leads to: the link is copied as
+    // one file, which a folder cannot be.
+    const bool folder_link =
+        std::any_of(links.begin(), links.end(), [](const Made& l) { return l.followed == platform::FileType::folder; });
+    if (folder_link) {
+        auto copied = platform::copy_tree(dir.at("tree"), dir.at("copy"));
+        ASSERT_FALSE(copied);
+        EXPECT_EQ(copied.error().kind, common::ErrorKind::permission_denied) << copied.error().text();
+        ASSERT_TRUE(platform::remove_tree(dir.at("copy")));
+    }
 
     // A link given as the root is removed itself.
     ASSERT_TRUE(platform::remove_tree(links.front().path));

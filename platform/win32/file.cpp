@@ -34,7 +34,7 @@ common::Result<UniqueHandle> open_regular(const std::string& path, DWORD access,
     auto p = win32::os_path(path);
     if (!p) return std::unexpected(p.error());
     UniqueHandle h(CreateFileW(p->c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!h.valid()) return std::unexpected(win32::open_failure(*p, GetLastError()));
+    if (!h.valid()) return std::unexpected(last_error());  // a folder: "access denied"
     if (GetFileType(h.get()) != FILE_TYPE_DISK) return std::unexpected(not_a_regular_file(path));
     return h;
 }

@@ -1,12 +1,9 @@
 #pragma once
-// File handles owned by one object, and the errors of opening a file.
+// File handles owned by one object.
 
 #include <windows.h>
 
-#include <string>
 #include <utility>
-
-#include "common/error.hpp"
 
 namespace platform::win32 {
 
@@ -35,11 +32,5 @@ public:
 private:
     HANDLE handle_ = nullptr;
 };
-
-// A folder opened as a file: the system's "access denied", of kind is_a_directory.
-common::Error folder_as_file_error();
-// The error of a failed CreateFileW on the long-path form `p`: `code`, or the folder error when the
-// refusal came from `p` being a folder.
-common::Error open_failure(const std::wstring& p, DWORD code);
 
 }  // namespace platform::win32

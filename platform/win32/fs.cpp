@@ -125,20 +125,6 @@ bool without_read_only(const std::wstring& p, DWORD attributes, Action action) {
 
 }  // namespace
 
-namespace win32 {
-
-common::Error folder_as_file_error() {
-    // The system refuses a folder opened as a file with "access denied"; callers tell it by the kind.
-    return common::os_error(common::ErrorKind::is_a_directory, ERROR_ACCESS_DENIED, win32_message(ERROR_ACCESS_DENIED));
-}
-
-common::Error open_failure(const std::wstring& p, DWORD code) {
-    if (code == ERROR_ACCESS_DENIED && is_folder_entry(p)) return folder_as_file_error();
-    return error_of(code);
-}
-
-}  // namespace win32
-
 Result<FileInfo> stat(const std::string& path) {
     auto p = os_path(path);
     if (!p) return std::unexpected(p.error());
@@ -293,11 +279,11 @@ Result<> copy_file_replace(const std::string& from, const std::string& to) {
     // Opening a pipe or a device never waits; either is refused before anything is read.
     UniqueHandle in(
         CreateFileW(f->c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!in.valid()) return std::unexpected(win32::open_failure(*f, GetLastError()));
+    if (!in.valid()) return std::unexpected(last_error());  // a folder: "access denied"
     if (GetFileType(in.get()) != FILE_TYPE_DISK) return common::fail("Not a regular file");
     BY_HANDLE_FILE_INFORMATION source;
     if (!GetFileInformationByHandle(in.get(), &source)) return std::unexpected(last_error());
-    if (source.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::unexpected(win32::folder_as_file_error());
+    if (source.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::unexpected(error_of(ERROR_ACCESS_DENIED));
 
     auto folder = parent(to);
     // Deleted when dropped until it is renamed into place.
@@ -353,7 +339,7 @@ Result<ExclusiveFileLock> ExclusiveFileLock::try_acquire(const std::string& path
     if (!p) return std::unexpected(p.error());
     UniqueHandle file(CreateFileW(p->c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) return std::unexpected(win32::open_failure(*p, GetLastError()));
+    if (!file.valid()) return std::unexpected(last_error());
     // The whole file, however long it grows; another handle, in this process or another, is refused at once.
     OVERLAPPED whole{};
     if (!LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) {
