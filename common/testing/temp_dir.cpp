@@ -9,10 +9,15 @@
 
 namespace testing_support {
 
+std::string native(std::string_view relative) {
+    std::string out(relative);
+    for (auto& c : out)
+        if (c == '/') c = platform::separator();
+    return out;
+}
+
 TempDir::TempDir() {
-    auto base = platform::get_env("TMPDIR");
-    std::string folder = (base && !base->empty()) ? *base : "/tmp";
-    auto made = platform::create_temp_folder(folder, "sorvane-test-");
+    auto made = platform::create_temp_folder(platform::system_temp_folder(), "sorvane-test-");
     if (!made) throw std::runtime_error("cannot create a temporary folder: " + made.error().text());
     // Canonical, so that tests comparing paths see the same spelling as the code under test.
     path_ = platform::canonical(*made).value_or(*made);
@@ -20,7 +25,7 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() { (void)platform::remove_tree(path_); }
 
-std::string TempDir::at(std::string_view relative) const { return platform::join(path_, relative); }
+std::string TempDir::at(std::string_view relative) const { return platform::join(path_, native(relative)); }
 
 std::string TempDir::write(std::string_view relative, std::string_view bytes) const {
     std::string p = at(relative);

@@ -6,6 +6,10 @@
 
 namespace testing_support {
 
+// A relative path written with '/' in the host's own form ('\\' between the parts on Windows).
+std::string native(std::string_view relative);
+
+// Created in the system's folder for temporary files.
 class TempDir {
 public:
     TempDir();
@@ -14,7 +18,7 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::string& path() const { return path_; }
-    // `<path>/<relative>`
+    // `<path>/<relative>`, the separators of `relative` in the host's form (see native)
     std::string at(std::string_view relative) const;
     // Writes a file below the folder (creating folders on the way) and returns its full path.
     std::string write(std::string_view relative, std::string_view bytes) const;
