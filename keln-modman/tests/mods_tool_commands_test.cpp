@@ -7,6 +7,7 @@
 
 #include "folder_tree.hpp"
 #include "platform/file.hpp"
+#include "testing/links.hpp"
 #include "testing/temp_dir.hpp"
 #include "tool_runner.hpp"
 
@@ -52,7 +53,7 @@ void run_cases(const std::vector<CommandCase>& cases) {
         auto run = run_tool(c.args, dir.path(), c.no_mods);
         EXPECT_EQ(run.exit_code, c.exit_code) << c.what;
         EXPECT_EQ(run.out, c.out) << c.what;
-        EXPECT_EQ(run.err, c.err) << c.what;
+        EXPECT_EQ(comparable_report(run.err), comparable_report(c.err)) << c.what;
         EXPECT_EQ(folder_tree(dir.path()), c.after) << c.what;
     }
 }
@@ -102,19 +103,24 @@ TEST(ModsToolCommands, ListLayout) {
 
 TEST(ModsToolCommands, ListShowsLinksAndWideSizes) {
     namespace fs = std::filesystem;
+    using testing_support::make_file_link;
     testing_support::TempDir dir;
     dir.write("real.bin", "12345");
     dir.mkdir("m");
-    fs::create_symlink("../real.bin", dir.at("m/z.ASI"));
-    fs::create_symlink("../missing.bin", dir.at("m/y.dll"));
+    const bool links =
+        make_file_link("../real.bin", dir.at("m/z.ASI")) && make_file_link("../missing.bin", dir.at("m/y.dll"));
     {
         auto big = platform::File::create_new(dir.at("m/big.dll"));
         ASSERT_TRUE(big);
     }
     fs::resize_file(dir.at("m/big.dll"), 12345678901ull);  // sparse: takes no room
-    fs::create_symlink("missing", dir.at("m/all-off.txt"));
+    if (links) make_file_link("missing", dir.at("m/all-off.txt"));
     auto run = run_tool({"--dir", "m", "list"}, dir.path());
     EXPECT_EQ(run.exit_code, 0);
+    if (!links) {
+        EXPECT_EQ(run.out, "Mods folder: m\n" + kHeader + "  1  enabled   dll   12345678901  big.dll\n");
+        GTEST_SKIP() << "the links: " << testing_support::kNoLinksHere;
+    }
     EXPECT_EQ(run.out, "Mods folder: m\n" + kHeader +
                            "  1  enabled   dll   12345678901  big.dll\n"
                            "  2  enabled   asi            5  z.ASI\n")
@@ -152,7 +158,7 @@ TEST(ModsToolCommands, AddAndRemove) {
     // clang-format off
     run_cases({
         {"add into a missing folder creates it and writes no load order", {{"src/a.dll", "new"}},
-         {"--dir", "m", "add", "src/a.dll"}, 0, "Added m/a.dll.\n" + kWarning, "",
+         {"--dir", "m", "add", "src/a.dll"}, 0, "Added " + native("m/a.dll") + ".\n" + kWarning, "",
          {"m/", "m/a.dll=new", "src/", "src/a.dll=new"}},
         {"an installed copy is refused without --overwrite", {{"src/foo.dll", "new"}, {"m/Foo.dll", "old"}},
          {"--dir", "m", "add", "src/foo.dll"}, 1, "",
@@ -165,7 +171,7 @@ TEST(ModsToolCommands, AddAndRemove) {
         {"--overwrite sets both copies aside, numbered without regard to case",
          {{"src/foo.dll", "new"}, {"m/Foo.dll", "old"}, {"m/disabled/FOO.DLL", "dis"}, {"m/removed/foo.dll", "gone"},
           {"m/load-order.txt", "x.dll\r\nfoo.dll\r\n"}},
-         {"--dir", "m", "add", "--overwrite", "src/foo.dll"}, 0, "Added m/foo.dll.\n" + kWarning, "",
+         {"--dir", "m", "add", "--overwrite", "src/foo.dll"}, 0, "Added " + native("m/foo.dll") + ".\n" + kWarning, "",
          {"m/", "m/disabled/", "m/foo.dll=new", "m/load-order.txt=x.dll\r\nfoo.dll\r\n", "m/removed/",
           "m/removed/FOO (3).DLL=dis", "m/removed/Foo (2).dll=old", "m/removed/foo.dll=gone", "src/",
           "src/foo.dll=new"}},
@@ -181,8 +187,10 @@ TEST(ModsToolCommands, AddAndRemove) {
          "Error: notes.txt is not a mod file name (a .dll or .asi file, without folders)\n", {"notes.txt=n"}},
         {"a path ending in two dots", {{"src/", ""}}, {"--dir", "m", "add", "src/.."}, 1, "",
          "Error: src/.. is not a mod file\n", {"src/"}},
+#ifndef _WIN32  // Windows file names are UTF-16: bytes that are not UTF-8 cannot name a file there
         {"a file name that is not valid UTF-8", {{"src/a\xFF.dll", "x"}}, {"--dir", "m", "add", "src/a\xFF.dll"}, 1,
          "", "Error: src/a\uFFFD.dll is not a mod file\n", {"src/", "src/a\xFF.dll=x"}},
+#endif
         {"remove sets every copy aside, enabled first", {{"m/a.dll", "1"}, {"m/disabled/A.DLL", "2"}},
          {"--dir", "m", "remove", "a.DLL"}, 0, "Moved a.DLL to removed.\n", "",
          {"m/", "m/disabled/", "m/removed/", "m/removed/A (2).DLL=2", "m/removed/a.dll=1"}},
@@ -198,7 +206,8 @@ TEST(ModsToolCommands, AddAndRemove) {
 TEST(ModsToolCommands, AddThroughALinkToTheInstalledCopyIsRefused) {
     testing_support::TempDir dir;
     dir.write("m/disabled/foo.dll", "x");
-    std::filesystem::create_directory_symlink("m/disabled", dir.at("via"));
+    if (!testing_support::make_folder_link(native("m/disabled"), dir.at("via")))
+        GTEST_SKIP() << testing_support::kNoLinksHere;
     auto run = run_tool({"--dir", "m", "add", "via/foo.dll", "--overwrite"}, dir.path());
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.err, "Error: foo.dll is that file already; use enable or disable\n");
@@ -241,7 +250,7 @@ TEST(ModsToolCommands, Order) {
         {"a name starting with a blank", {{"m/ b.dll", "b"}}, {"--dir", "m", "order", " b.dll", "1"}, 1, "",
          "Error:  b.dll: a name starting with # or a space cannot be listed; rename it\n", {"m/", "m/ b.dll=b"}},
         {"a load order that cannot be read", {{"m/a.dll", "a"}, {"m/load-order.txt/", ""}},
-         {"--dir", "m", "order", "a.dll", "1"}, 1, "", "Error: Is a directory (os error 21)\n",
+         {"--dir", "m", "order", "a.dll", "1"}, 1, "", kFolderIsNoFileError,
          {"m/", "m/a.dll=a", "m/load-order.txt/"}},
         {"the name is checked before the position", {{"m/a.dll", "a"}}, {"--dir", "m", "order", "a.txt", "0"}, 1, "",
          "Error: a.txt is not a mod file name (a .dll or .asi file, without folders)\n", {"m/", "m/a.dll=a"}},
@@ -253,20 +262,25 @@ TEST(ModsToolCommands, Order) {
 // listed after the listed mods and never written: a rewrite leaves no stale line behind, however often.
 TEST(ModsToolCommands, OrderLeavesOutNamesThatCannotBeLines) {
     testing_support::TempDir dir;
-    for (const char* name : {"m/#x.dll", "m/ y.dll", "m/z .dll", "m/c\nd.dll", "m/\xff.dll", "m/a.dll", "m/b.dll"})
-        dir.write(name, "1");
+    std::vector<std::string> names = {"m/#x.dll", "m/ y.dll", "m/z .dll", "m/a.dll", "m/b.dll"};
+    const std::string row = "  enabled   dll            1  ";
+    std::string unwritable_rows;
+#ifndef _WIN32  // Windows file names hold no line feed, and are UTF-16, which no stray byte can be
+    names.insert(names.end(), {"m/c\nd.dll", "m/\xff.dll"});
+    unwritable_rows = "  6" + row + "c\nd.dll\n" + "  7" + row + "\uFFFD.dll\n";
+#endif
+    for (const auto& name : names) dir.write(name, "1");
     for (int round = 1; round <= 2; ++round) {
         auto run = run_tool({"--dir", "m", "order", "b.dll", "1"}, dir.path());
         EXPECT_EQ(run.exit_code, 0) << run.err;
         EXPECT_EQ(dir.read("m/load-order.txt"), kDefaultHeader + "b.dll\r\na.dll\r\nz .dll\r\n") << "round " << round;
-        const std::string row = "  enabled   dll            1  ";
         EXPECT_EQ(run.out, "Mods folder: m\n" + kHeader + "  1" + row + "b.dll\n" + "  2" + row + "a.dll\n" + "  3" +
-                               row + "z .dll\n" + "  4" + row + " y.dll\n" + "  5" + row + "#x.dll\n" + "  6" + row +
-                               "c\nd.dll\n" + "  7" + row + "\uFFFD.dll\n")
+                               row + "z .dll\n" + "  4" + row + " y.dll\n" + "  5" + row + "#x.dll\n" + unwritable_rows)
             << "round " << round;
     }
 }
 
+#ifndef _WIN32  // Windows file names are UTF-16: bytes that are not UTF-8 cannot name a file there
 // Names are matched against the files' own names: a name that equals a file's only once invalid bytes are
 // shown as U+FFFD is not that file's name.
 TEST(ModsToolCommands, NamesThatAreNotValidTextMatchOnlyThemselves) {
@@ -288,7 +302,9 @@ TEST(ModsToolCommands, NamesThatAreNotValidTextMatchOnlyThemselves) {
     });
     // clang-format on
 }
+#endif
 
+#ifndef _WIN32  // a named pipe cannot stand in a folder on Windows (pipes live in \\.\pipe\ only)
 TEST(ModsToolCommands, ALoadOrderThatIsAPipeIsNotWaitedFor) {
     testing_support::TempDir dir;
     dir.write("m/b.dll", "b");
@@ -303,6 +319,37 @@ TEST(ModsToolCommands, ALoadOrderThatIsAPipeIsNotWaitedFor) {
     EXPECT_EQ(order.exit_code, 1);
     EXPECT_EQ(order.err, "Error: m/load-order.txt is not a regular file\n");
 }
+#endif
+
+#ifdef _WIN32
+// The mod library matches names without regard to ASCII case only, so \u00E4.dll and \u00C4.dll are two mods
+// to it; the Windows file system takes them as one name (its case folding covers every letter). Where the
+// two meet, nothing is overwritten or lost: the name counts as taken.
+TEST(ModsToolCommands, WindowsNamesThatTheFileSystemTakesAsOne) {
+    const std::string upper = "\u00C4.dll";  // \u00C4, A with diaeresis
+    const std::string lower = "\u00E4.dll";  // its lower-case form
+    // clang-format off
+    run_cases({
+        {"enabling a mod whose name the enabled folder already holds in other case: nothing moves",
+         {{"m/" + lower, "enabled"}, {"m/disabled/" + upper, "disabled"}}, {"--dir", "m", "enable", upper}, 1, "",
+         "Error: " + upper + " is both enabled and disabled; remove it, then add the copy you want\n",
+         {"m/", "m/disabled/", "m/disabled/" + upper + "=disabled", "m/" + lower + "=enabled"}},
+        {"adding under a name the folder holds in other case is refused without --overwrite",
+         {{"m/" + upper, "old"}, {"src/" + lower, "new"}}, {"--dir", "m", "add", "src/" + lower}, 1, "",
+         "Error: " + lower + " is already installed. Add --overwrite to replace it.\n",
+         {"m/", "m/" + upper + "=old", "src/", "src/" + lower + "=new"}},
+        {"and with --overwrite the old file is set aside, not replaced",
+         {{"m/" + upper, "old"}, {"src/" + lower, "new"}}, {"--dir", "m", "add", "--overwrite", "src/" + lower}, 0,
+         "Added " + native("m/" + lower) + ".\n" + kWarning, "",
+         {"m/", "m/removed/", "m/removed/" + lower + "=old", "m/" + lower + "=new", "src/", "src/" + lower + "=new"}},
+        {"a set-aside name taken in other case is numbered",
+         {{"m/" + lower, "mod"}, {"m/removed/" + upper, "earlier"}}, {"--dir", "m", "remove", lower}, 0,
+         "Moved " + lower + " to removed.\n", "",
+         {"m/", "m/removed/", "m/removed/" + upper + "=earlier", "m/removed/\u00E4 (2).dll=mod"}},
+    });
+    // clang-format on
+}
+#endif
 
 TEST(ModsToolCommands, OffAndOn) {
     // clang-format off
@@ -317,9 +364,9 @@ TEST(ModsToolCommands, OffAndOn) {
         {"on reminds of KELN_NO_MODS", {}, {"--dir", "m", "on"}, 0,
          "Mods are on.\nKELN_NO_MODS=1 is still set here, which turns them off.\n", "", {}, "1\n"},
         {"on with a folder named all-off.txt fails with the system's error", {{"m/all-off.txt/", ""}},
-         {"--dir", "m", "on"}, 1, "", "Error: Is a directory (os error 21)\n", {"m/", "m/all-off.txt/"}},
+         {"--dir", "m", "on"}, 1, "", kFolderIsNoFileError, {"m/", "m/all-off.txt/"}},
         {"off with a folder named all-off.txt: the system's error alone, no temporary file left",
-         {{"m/all-off.txt/", ""}}, {"--dir", "m", "off"}, 1, "", "Error: Is a directory (os error 21)\n",
+         {{"m/all-off.txt/", ""}}, {"--dir", "m", "off"}, 1, "", kFolderIsNoFileError,
          {"m/", "m/all-off.txt/"}},
         {"an empty folder path", {}, {"--dir", "", "off"}, 1, "", "Error: cannot make an empty path absolute\n", {}},
     });
@@ -329,17 +376,19 @@ TEST(ModsToolCommands, OffAndOn) {
 TEST(ModsToolCommands, DefaultFolderIsBesideTheExecutable) {
     testing_support::TempDir dir;
     dir.mkdir("bin");
-    std::filesystem::copy_file(kToolPath, dir.at("bin/sorvane-mods"));
+    const auto copy = dir.at(std::string("bin/sorvane-mods") + kExeSuffix);
+    std::filesystem::copy_file(kToolPath, copy);
     dir.write("a.dll", "a");
-    auto empty = run_program(dir.at("bin/sorvane-mods"), {"list"}, dir.path());
+    auto empty = run_program(copy, {"list"}, dir.path());
     EXPECT_EQ(empty.exit_code, 0) << empty.err;
     EXPECT_EQ(empty.out, "Mods folder: " + dir.at("bin/mods") + "\nNo mods.\n");
-    auto added = run_program(dir.at("bin/sorvane-mods"), {"add", "a.dll"}, dir.path());
+    auto added = run_program(copy, {"add", "a.dll"}, dir.path());
     EXPECT_EQ(added.exit_code, 0) << added.err;
     EXPECT_EQ(added.out, "Added " + dir.at("bin/mods/a.dll") + ".\n" + kWarning);
     EXPECT_EQ(dir.read("bin/mods/a.dll"), "a");
 }
 
+#ifndef _WIN32  // needs /dev/full and a Unix shell, which have no Windows counterpart a test can start
 // Standard output that cannot be written: the run fails, and a change already made stays made.
 TEST(ModsToolCommands, FailedWriteToStandardOutputIsAFailure) {
     testing_support::TempDir dir;
@@ -356,5 +405,6 @@ TEST(ModsToolCommands, FailedWriteToStandardOutputIsAFailure) {
     }
     EXPECT_EQ(dir.read("m/all-off.txt"), kAllOff);
 }
+#endif
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "folder_tree.hpp"
 #include "lib/safety_checks.hpp"
+#include "testing/links.hpp"
 #include "testing/temp_dir.hpp"
 #include "tool_runner.hpp"
 
@@ -14,6 +15,9 @@ namespace {
 using namespace mods_tests;
 using Args = std::vector<std::string>;
 namespace fs = std::filesystem;
+using testing_support::kNoLinksHere;
+using testing_support::make_file_link;
+using testing_support::make_folder_link;
 
 std::string inside_game(const std::string& checked, const std::string& game) {
     return "Error: " + checked + " is inside the game folder (" + game +
@@ -38,7 +42,7 @@ void expect_refused_everywhere(const testing_support::TempDir& dir, const std::s
         auto run = run_tool(args, dir.path());
         EXPECT_EQ(run.exit_code, 1) << args[2];
         EXPECT_EQ(run.out, "") << args[2];
-        EXPECT_EQ(run.err, message) << args[2];
+        EXPECT_EQ(comparable_report(run.err), comparable_report(message)) << args[2];
     }
     EXPECT_EQ(folder_tree(dir.path()), before);
 }
@@ -64,14 +68,14 @@ TEST(ModsToolSafety, LinksIntoTheGameFolderAreFollowed) {
     dir.write("Game/inner/a.dll", "a");
     dir.write("src/b.dll", "b");
     dir.write("src/notes.txt", "n");
-    fs::create_directory_symlink(dir.at("Game/inner"), dir.at("linked"));
+    if (!make_folder_link(dir.at("Game/inner"), dir.at("linked"))) GTEST_SKIP() << kNoLinksHere;
     expect_refused_everywhere(dir, "linked", inside_game("linked", dir.at("Game")));
     expect_refused_everywhere(dir, "linked/later", inside_game("linked/later", dir.at("Game")));
 
     // The folder itself is fine, but its removed folder leads into the game.
     dir.write("m/a.dll", "a");
-    fs::create_directory_symlink(dir.at("Game/inner"), dir.at("m/removed"));
-    expect_refused_everywhere(dir, "m", inside_game("m/removed", dir.at("Game")));
+    make_folder_link(dir.at("Game/inner"), dir.at("m/removed"));
+    expect_refused_everywhere(dir, "m", inside_game(native("m/removed"), dir.at("Game")));
 }
 
 TEST(ModsToolSafety, WhatMakesAGameFolder) {
@@ -80,25 +84,29 @@ TEST(ModsToolSafety, WhatMakesAGameFolder) {
     auto off = run_tool({"--dir", "NotGame/mods", "off"}, dir.path());
     EXPECT_EQ(off.exit_code, 0) << "a folder named like the game does not make a game folder: " << off.err;
 
+    EXPECT_EQ(modman::find_game_folder(""), std::nullopt);
+    EXPECT_EQ(modman::find_game_folder(dir.at("NotGame/mods")), std::nullopt);
+    dir.write("Game/game_scarlett_master.exe", "game");
+    EXPECT_EQ(modman::find_game_folder(dir.at("Game/a/../mods")), dir.at("Game"));
+
     dir.write("real.exe", "game");
     dir.mkdir("LinkGame");
-    fs::create_symlink(dir.at("real.exe"), dir.at("LinkGame/game_scarlett_master.exe"));
+    if (!make_file_link(dir.at("real.exe"), dir.at("LinkGame/game_scarlett_master.exe"))) GTEST_SKIP() << kNoLinksHere;
     auto refused = run_tool({"--dir", "LinkGame/mods", "off"}, dir.path());
     EXPECT_EQ(refused.err, inside_game("LinkGame/mods", dir.at("LinkGame"))) << "a link to a file counts";
 
     EXPECT_EQ(modman::find_game_folder(dir.at("LinkGame/a/../mods")), dir.at("LinkGame"));
-    EXPECT_EQ(modman::find_game_folder(""), std::nullopt);
-    EXPECT_EQ(modman::find_game_folder(dir.at("NotGame/mods")), std::nullopt);
 }
 
 TEST(ModsToolSafety, NothingIsWrittenThroughALink) {
     testing_support::TempDir dir;
     dir.write("outside.txt", "keep");
     dir.mkdir("m");
-    fs::create_symlink(dir.at("outside.txt"), dir.at("m/all-off.txt"));
+    if (!make_file_link(dir.at("outside.txt"), dir.at("m/all-off.txt"))) GTEST_SKIP() << kNoLinksHere;
     auto off = run_tool({"--dir", "m", "off"}, dir.path());
     EXPECT_EQ(off.exit_code, 1);
-    EXPECT_EQ(off.err, "Error: m/all-off.txt is a link or junction; Sorvane does not write through links\n");
+    EXPECT_EQ(off.err,
+              "Error: " + native("m/all-off.txt") + " is a link or junction; Sorvane does not write through links\n");
     EXPECT_EQ(dir.read("outside.txt"), "keep");
 
     // Switching on deletes the link itself, never its target.
@@ -109,7 +117,7 @@ TEST(ModsToolSafety, NothingIsWrittenThroughALink) {
 
     // A linked load order is read through the link but replaced by a file of its own; its target stays.
     dir.write("m/a.dll", "a");
-    fs::create_symlink(dir.at("outside.txt"), dir.at("m/load-order.txt"));
+    make_file_link(dir.at("outside.txt"), dir.at("m/load-order.txt"));
     auto order = run_tool({"--dir", "m", "order", "a.dll", "1"}, dir.path());
     EXPECT_EQ(order.exit_code, 0) << order.err;
     EXPECT_FALSE(fs::is_symlink(dir.at("m/load-order.txt")));
@@ -119,7 +127,7 @@ TEST(ModsToolSafety, NothingIsWrittenThroughALink) {
 
     // A link left where an old temporary copy used to lie is not written through either.
     dir.write("src/b.dll", "new");
-    fs::create_symlink(dir.at("outside.txt"), dir.at("m/b.dll.part"));
+    make_file_link(dir.at("outside.txt"), dir.at("m/b.dll.part"));
     auto add = run_tool({"--dir", "m", "add", "src/b.dll"}, dir.path());
     EXPECT_EQ(add.exit_code, 0) << add.err;
     EXPECT_EQ(dir.read("m/b.dll"), "new");
@@ -130,13 +138,14 @@ TEST(ModsToolSafety, SameFile) {
     testing_support::TempDir dir;
     dir.write("a/x.dll", "same");
     dir.write("b/x.dll", "same");
-    fs::create_directory_symlink(dir.at("a"), dir.at("j"));
-    EXPECT_TRUE(modman::same_file(dir.at("a/x.dll"), dir.at("j/x.dll")));
+    EXPECT_TRUE(modman::same_file(dir.at("a/x.dll"), dir.at("a/./x.dll")));
     EXPECT_FALSE(modman::same_file(dir.at("a/x.dll"), dir.at("b/x.dll")));
     EXPECT_FALSE(modman::same_file(dir.at("a/x.dll"), dir.at("missing.dll")));
     EXPECT_TRUE(modman::refuse_link(dir.at("missing.dll")));
-    EXPECT_FALSE(modman::refuse_link(dir.at("j")));
     EXPECT_TRUE(modman::refuse_link(dir.at("a/x.dll")));
+    if (!make_folder_link(dir.at("a"), dir.at("j"))) GTEST_SKIP() << kNoLinksHere;
+    EXPECT_TRUE(modman::same_file(dir.at("a/x.dll"), dir.at("j/x.dll")));
+    EXPECT_FALSE(modman::refuse_link(dir.at("j")));
 }
 
 }  // namespace

@@ -31,7 +31,9 @@ TEST(ModsToolUsage, UsageErrorsAndTheirPrecedence) {
         {{"bogus", "--dir"}, "--dir needs a folder"},
         {{"--dir", "X", "--overwrite"}, "no command"},
         {{"--overwrite"}, "no command"},
+#ifndef _WIN32  // Windows arguments are UTF-16: bytes that are not UTF-8 cannot be passed
         {{"--dir", "X", "\xFF"}, "no command"},
+#endif
         {{"--dir", "A", "--dir", "B", "list"}, "unknown command, or wrong number of arguments"},
         {{"--overwrite", "list", "--dir", "X"}, "--overwrite only goes with add"},
         {{"--dir", "X", "--overwrite", "bogus"}, "--overwrite only goes with add"},

@@ -9,10 +9,39 @@
 
 #include "platform/env.hpp"
 #include "platform/process.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace mods_tests {
 
 inline const std::string kToolPath = SORVANE_MODS_EXE;
+
+#ifdef _WIN32
+inline constexpr const char* kExeSuffix = ".exe";
+#else
+inline constexpr const char* kExeSuffix = "";
+#endif
+
+// A path that the tool builds, written with '/' in the tests: in the host's form.
+inline std::string native(std::string_view path) { return testing_support::native(path); }
+
+// What the tool reports for a file operation on a folder: the system's error for it.
+#ifdef _WIN32
+inline const std::string kFolderIsNoFileError = "Error: <system text> (os error 5)\n";
+#else
+inline const std::string kFolderIsNoFileError = "Error: Is a directory (os error 21)\n";
+#endif
+
+// A report for comparing: on Windows the description before " (os error N)" is the system's own text, which
+// differs between systems and languages, so only the code is kept ("<system text>" in its place).
+inline std::string comparable_report(std::string report) {
+#ifdef _WIN32
+    const std::string head = "Error: ";
+    const auto code = report.find(" (os error ");
+    if (report.starts_with(head) && code != std::string::npos)
+        report.replace(head.size(), code - head.size(), "<system text>");
+#endif
+    return report;
+}
 
 // The child's environment: this process's, without KELN_NO_MODS unless `no_mods` gives its value.
 inline std::vector<std::string> tool_env(const std::optional<std::string>& no_mods) {

@@ -20,17 +20,17 @@ TEST(BindingsCommands, LoadWithoutFileAnswersDefaultsAndCreatesNothing) {
     const std::string data_dir = dir.mkdir("data");
     auto reply = load_bindings_command(data_dir, "", "");
     ASSERT_TRUE(reply) << reply.error().text();
-    EXPECT_EQ((*reply)["path"], data_dir + "/bindings.ini");
+    EXPECT_EQ((*reply)["path"], dir.at("data/bindings.ini"));
     EXPECT_EQ((*reply)["exists"], false);
     EXPECT_EQ((*reply)["bindings"], bindings_to_json(default_bindings()));
     EXPECT_EQ((*reply)["bindings"]["sprintMode"], "tap");
-    EXPECT_FALSE(platform::exists(data_dir + "/bindings.ini"));
+    EXPECT_FALSE(platform::exists(dir.at("data/bindings.ini")));
 }
 
 TEST(BindingsCommands, ResetLoadSaveRoundTripKeepsTheBytes) {
     TempDir dir;
     const std::string game_dir = dir.mkdir("game");
-    const std::string file = game_dir + "/bindings.ini";
+    const std::string file = dir.at("game/bindings.ini");
 
     auto reset = reset_bindings_command(dir.at("data"), "", game_dir);
     ASSERT_TRUE(reset) << reset.error().text();

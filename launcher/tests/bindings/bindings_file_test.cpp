@@ -98,11 +98,17 @@ Bindings read_text(const TempDir& dir, const std::string& text) {
 std::vector<std::string> keys_of(const Bindings& b, const std::string& action) { return b.keys.at(action); }
 
 TEST(BindingsFilePath, LocationRule) {
-    EXPECT_EQ(bindings_file_path("/cfg/my.ini", "/game", "/data"), "/cfg/my.ini");
-    EXPECT_EQ(bindings_file_path("", "/game", "/data"), "/game/bindings.ini");
-    EXPECT_EQ(bindings_file_path("", "", "/data"), "/data/bindings.ini");
+#ifdef _WIN32
+    const std::string root = "C:\\";
+#else
+    const std::string root = "/";
+#endif
+    const auto at = [&](std::string_view relative) { return root + testing_support::native(relative); };
+    EXPECT_EQ(bindings_file_path(at("cfg/my.ini"), at("game"), at("data")), at("cfg/my.ini"));
+    EXPECT_EQ(bindings_file_path("", at("game"), at("data")), at("game/bindings.ini"));
+    EXPECT_EQ(bindings_file_path("", "", at("data")), at("data/bindings.ini"));
     // Not trimmed: a blank is not empty.
-    EXPECT_EQ(bindings_file_path(" ", "/game", "/data"), " ");
+    EXPECT_EQ(bindings_file_path(" ", at("game"), at("data")), " ");
 }
 
 TEST(DefaultBindings, ActionTable) {

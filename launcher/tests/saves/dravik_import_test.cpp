@@ -7,6 +7,7 @@
 #include "platform/fs.hpp"
 #include "settings/config_file.hpp"
 #include "testing/folder_tree.hpp"
+#include "testing/links.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace {
@@ -18,6 +19,9 @@ using Clock = std::chrono::system_clock;
 
 const Clock::time_point kNow = Clock::from_time_t(1'750'000'000);  // 2025-06-15 15:06:40 UTC
 constexpr DravikImportOptions kAll{true, true, true, true};
+
+// A path as a JSON string, quotes and escapes included.
+std::string quoted(const std::string& path) { return common::json::Value(path).dump(); }
 
 std::string options_result(std::string_view text) {
     auto node = common::json::parse_tree(text);
@@ -80,7 +84,7 @@ TEST(DravikImport, RefusalsComeBeforeAnyBackup) {
     expect_refused(kAll, f.me, "The selected folder is already SORVANE's own profile folder");
     expect_refused(kAll, f.me + "/./", "The selected folder is already SORVANE's own profile folder");
     // The profile's data folder is the configured target data folder.
-    f.dir.write("other/launcher-config.json", R"({"paths":{"dataDir":")" + f.dir.mkdir("me/data") + R"("}})");
+    f.dir.write("other/launcher-config.json", R"({"paths":{"dataDir":)" + quoted(f.dir.mkdir("me/data")) + R"(}})");
     expect_refused(kAll, f.dir.at("other"), "The selected folder is already SORVANE's own profile folder");
     EXPECT_EQ(folder_tree(f.me), std::vector<std::string>{"data/"});
 }
@@ -88,8 +92,8 @@ TEST(DravikImport, RefusalsComeBeforeAnyBackup) {
 TEST(DravikImport, EverythingImportedWithItsBackup) {
     Fixture f;
     f.dir.write("dravik/launcher-config.json",
-                R"({"paths":{"gameDir":")" + f.dir.mkdir("game") +
-                    R"(","cacheDir":"/not/there"},)"
+                R"({"paths":{"gameDir":)" + quoted(f.dir.mkdir("game")) +
+                    R"(,"cacheDir":"/not/there"},)"
                     R"("launch":{"console":"series-x","rt":"off","subrenderWorkers":12}})");
     f.dir.write("dravik/data/7952987A/settings.ini", "theirs=1\r\n");
     f.dir.write("dravik/data/7952987A/data/SARC0001", "s1");
@@ -194,7 +198,7 @@ TEST(DravikImport, BindingsAlreadyInPlaceAreCountedNotCopied) {
     Fixture f;
     // The profile's configuration points at this launcher's own bindings file.
     const std::string own = f.dir.write("me/bindings.ini", "[mine]");
-    f.dir.write("dravik/launcher-config.json", R"({"paths":{"bindings":")" + own + R"("}})");
+    f.dir.write("dravik/launcher-config.json", R"({"paths":{"bindings":)" + quoted(own) + R"(}})");
     auto r = f.run({false, false, true, false});
     ASSERT_TRUE(r) << r.error().text();
     EXPECT_EQ(r->files_copied, 1u);
@@ -229,20 +233,27 @@ TEST(DravikImport, AnOptionThisLauncherRefusesFailsAfterTheCopiesAndLeavesTheCon
 }
 
 TEST(DravikImport, FailedCopiesNameTheirFiles) {
-    Fixture f;
-    f.dir.mkdir("dravik/data/7952987A/data");
-    std::filesystem::create_directory_symlink(f.dir.mkdir("elsewhere"), f.dir.at("dravik/data/7952987A/data/link"));
-    auto r = f.run({true, false, false, false});
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().text(), "Copying " + f.dir.at("dravik/data/7952987A/data/link") + " to " +
-                                    f.dir.at("me/data/7952987A/data/link") + ": Is a directory (os error 21)");
-
     Fixture g;
     g.dir.write("dravik/data/7952987A/settings.ini", "x");
     g.dir.write("me/data/7952987A", "a file where the slot folder would go");
     auto s = g.run({false, true, false, false});
     ASSERT_FALSE(s);
+#ifdef _WIN32
+    // The system's own text for ERROR_ALREADY_EXISTS, which differs between systems and languages.
+    EXPECT_TRUE(s.error().text().ends_with(" (os error 183)")) << s.error().text();
+    EXPECT_EQ(s.error().chain.size(), 1u) << s.error().text();
+#else
     EXPECT_EQ(s.error().text(), "File exists (os error 17)");
+#endif
+
+    Fixture f;
+    f.dir.mkdir("dravik/data/7952987A/data");
+    if (!testing_support::make_folder_link(f.dir.mkdir("elsewhere"), f.dir.at("dravik/data/7952987A/data/link")))
+        GTEST_SKIP() << "the copy through a link: " << testing_support::kNoLinksHere;
+    auto r = f.run({true, false, false, false});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "Copying " + f.dir.at("dravik/data/7952987A/data/link") + " to " +
+                                    f.dir.at("me/data/7952987A/data/link") + ": Is a directory (os error 21)");
 }
 
 }  // namespace

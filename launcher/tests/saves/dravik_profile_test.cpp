@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
+#include "common/json.hpp"
+#include "testing/links.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace {
 
 using testing_support::TempDir;
-namespace fs = std::filesystem;
 
 TEST(DravikProfile, OptionsSummary) {
     settings::LaunchOptions all_default;
@@ -61,8 +60,9 @@ TEST(DravikProfile, SlotsAreRealFoldersThatAreNoBackupsInByteOrder) {
     }
     // A link is never listed, but a lone 7952987A link still makes the one slot.
     std::string linked = dir.mkdir("linked");
-    fs::create_directory_symlink(dir.mkdir("target"), dir.at("linked/7952987A"));
-    fs::create_directory_symlink(dir.at("target"), dir.at("linked/other"));
+    if (!testing_support::make_folder_link(dir.mkdir("target"), dir.at("linked/7952987A")))
+        GTEST_SKIP() << "the links: " << testing_support::kNoLinksHere;
+    testing_support::make_folder_link(dir.at("target"), dir.at("linked/other"));
     EXPECT_EQ(saves::list_profile_slots(linked), std::vector<std::string>{"7952987A"});
 }
 
@@ -72,13 +72,14 @@ TEST(DravikProfile, CountsSaveEntriesFilesAndBytes) {
     dir.write("t/SARC_01/sub/b", "12");
     dir.write("t/sarc01", "123");
     dir.write("t/backup-1/SARC9", "1");  // counted here; only the import skips such folders
-    fs::create_directory_symlink(dir.mkdir("elsewhere"), dir.at("t/junction"));
+    const bool linked = testing_support::make_folder_link(dir.mkdir("elsewhere"), dir.at("t/junction"));
     dir.write("elsewhere/SARC_hidden", "123456789");
     auto counts = saves::count_save_files(dir.at("t"));
-    EXPECT_EQ(counts.save_entries, 2u);  // the folder SARC_01 and the file SARC9
-    EXPECT_EQ(counts.file_count, 5u);    // a, b, sarc01, SARC9 and the link, not descended into
+    EXPECT_EQ(counts.save_entries, 2u);               // the folder SARC_01 and the file SARC9
+    EXPECT_EQ(counts.file_count, linked ? 5u : 4u);  // a, b, sarc01, SARC9 and the link, not descended into
     EXPECT_EQ(counts.total_bytes, 11u);
     EXPECT_EQ(saves::count_save_files(dir.at("missing")).file_count, 0u);
+    if (!linked) GTEST_SKIP() << "the link: " << testing_support::kNoLinksHere;
 }
 
 TEST(DravikProfile, DataFolderChoice) {
@@ -102,12 +103,13 @@ TEST(DravikProfile, DataFolderChoice) {
         if (!c.config.empty()) dir.write(c.name + "/launcher-config.json", c.config);
         auto profile = saves::resolve_dravik_profile(folder);
         EXPECT_EQ(profile.profile_folder, folder);
-        EXPECT_EQ(profile.profile_data_folder, c.data == "." ? folder : folder + "/" + c.data) << c.name;
+        EXPECT_EQ(profile.profile_data_folder, c.data == "." ? folder : dir.at(c.name + "/" + c.data)) << c.name;
         EXPECT_EQ(profile.profile_config.has_value(), c.config.starts_with("{\"") || c.config == "{}") << c.name;
     }
     // A configured data folder that exists is taken as it is written.
     std::string elsewhere = dir.mkdir("elsewhere-data");
-    dir.write("configured/launcher-config.json", R"({"paths":{"dataDir":")" + elsewhere + R"("}})");
+    dir.write("configured/launcher-config.json",
+              R"({"paths":{"dataDir":)" + common::json::Value(elsewhere).dump() + R"(}})");
     EXPECT_EQ(saves::resolve_dravik_profile(dir.at("configured")).profile_data_folder, elsewhere);
 }
 
@@ -147,12 +149,12 @@ TEST(DravikProfile, LocatingTheFolder) {
 TEST(DravikProfile, SamePathComparesCanonicalForms) {
     TempDir dir;
     std::string real = dir.mkdir("real");
-    fs::create_directory_symlink(real, dir.at("alias"));
-    EXPECT_TRUE(saves::same_path(real, dir.at("alias/")));
     EXPECT_TRUE(saves::same_path(real + "/.", real));
     EXPECT_FALSE(saves::same_path(real, dir.path()));
     EXPECT_TRUE(saves::same_path("/no/such//place/", "/no/such/place"));
     EXPECT_FALSE(saves::same_path("", real));
+    if (!testing_support::make_folder_link(real, dir.at("alias"))) GTEST_SKIP() << testing_support::kNoLinksHere;
+    EXPECT_TRUE(saves::same_path(real, dir.at("alias/")));
 }
 
 }  // namespace

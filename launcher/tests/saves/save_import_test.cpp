@@ -6,6 +6,7 @@
 
 #include "platform/fs.hpp"
 #include "testing/folder_tree.hpp"
+#include "testing/links.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace {
@@ -57,23 +58,25 @@ TEST(ImportSaves, RefusesFoldersThatAreOneAnother) {
     TempDir dir;
     dir.write("data/7952987A/saves/u/s/SARC0001", "mine");
     dir.write("data/7952987A/saves/old/7952987A/saves/u/s/SARC0002", "nested");
-    fs::create_directory_symlink(dir.at("data"), dir.at("alias"));
+    const bool linked = testing_support::make_folder_link(dir.at("data"), dir.at("alias"));
     const auto before = folder_tree(dir.path());
     struct Case {
         std::string source, data_dir;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {dir.at("data"), dir.at("data")},               // the folder itself
-        {dir.at("alias"), dir.at("data")},              // the same folder through a link
         {dir.at("data/"), dir.at("data/.")},            // written another way
         {dir.at("data/7952987A/saves/old"), dir.at("data")},  // its saves lie inside the target
         {dir.at("data"), dir.at("data/7952987A/saves/new")},  // the target lies inside its saves
     };
+    if (linked) cases.push_back({dir.at("alias"), dir.at("data")});  // the same folder through a link
     for (const auto& c : cases) {
         auto reply = saves::import_saves(c.source, c.data_dir, kNow);
         EXPECT_EQ(error_text(reply), "The saves of " + c.source + " cannot be imported into " + c.data_dir +
                                          ": the two saves folders are the same, or one lies inside the other");
     }
     EXPECT_EQ(folder_tree(dir.path()), before);
+    if (!linked) GTEST_SKIP() << "the case through a link: " << testing_support::kNoLinksHere;
 }
 
 TEST(ImportSaves, NoSavesInTheSourceChangesNothing) {
@@ -89,7 +92,8 @@ TEST(ImportSaves, NoSavesInTheSourceChangesNothing) {
 TEST(ImportSaves, AFailedCopyLeavesTheOldSavesInPlace) {
     TempDir dir;
     dir.write("src/7952987A/saves/u/s/SARC0001", "imported");
-    fs::create_directory_symlink(dir.mkdir("elsewhere"), dir.at("src/7952987A/saves/u/s/link"));
+    if (!testing_support::make_folder_link(dir.mkdir("elsewhere"), dir.at("src/7952987A/saves/u/s/link")))
+        GTEST_SKIP() << testing_support::kNoLinksHere;
     dir.write("dst/7952987A/saves/u/s/SARC0001", "mine");
     const auto before = folder_tree(dir.at("dst"));
     auto reply = saves::import_saves(dir.at("src"), dir.at("dst"), kNow);
@@ -102,6 +106,10 @@ TEST(ImportSaves, AFailedCopyLeavesTheOldSavesInPlace) {
 TEST(ImportSaves, ATargetThatCannotBeExaminedIsAnError) {
     // A target whose path is too long to look at (its folder is not): taking it as absent would put the
     // copy in the place of saves that may be there.
+#ifdef _WIN32
+    GTEST_SKIP() << "a path of Linux's PATH_MAX (4096) is no limit for Windows (32767 characters in the long "
+                    "form), and a tree that long cannot be made under Wine, on Linux's own limit";
+#endif
     TempDir dir;
     dir.write("src/7952987A/saves/u/s/SARC0001", "imported");
     std::string data = dir.path();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/json.hpp"
 #include "platform/env.hpp"
 #include "platform/fs.hpp"
 #include "testing/temp_dir.hpp"
@@ -149,9 +150,9 @@ TEST_F(ConfigFile, RuntimePathMigration) {
     }
 
     // Through a load: capitals in the older name, the migrated path is written back.
-    store(R"({"paths":{"kelnExe":")" + old_exe + R"("},"launch":{"workersReviewed":true}})");
+    store(R"({"paths":{"kelnExe":)" + common::json::Value(old_exe).dump() + R"(},"launch":{"workersReviewed":true}})");
     EXPECT_EQ(load().paths.keln_exe, current);
-    EXPECT_NE(stored().find(current), std::string::npos);
+    EXPECT_NE(stored().find(common::json::Value(current).dump()), std::string::npos);
 }
 
 TEST_F(ConfigFile, BrokenAndUnreadableFiles) {

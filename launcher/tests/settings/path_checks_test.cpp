@@ -1,29 +1,34 @@
 #include "settings/path_checks.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "platform/env.hpp"
+#include "platform/fs.hpp"
+#include "testing/links.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A tree of real folders for the checks. In the case tables "@x" stands for <temp>/x and "{}" in an
-// expected complaint for <temp>.
+// A tree of real folders for the checks. In the case tables "@x" stands for <temp>/x and "{}/x" in an
+// expected complaint for <temp>/x, each in the host's form. Where no links can be made, the cases that
+// go through one (into-src, file-link, dangling, own-link.exe) are left out and the test says so.
 class PathChecks : public ::testing::Test {
 protected:
     void SetUp() override {
+        using testing_support::make_file_link;
         dir.mkdir("Games");
         dir.write("data/notes.txt", "notes");
         dir.write("src/.keln-root", "");
         dir.mkdir("src/a/b");
-        fs::create_directory_symlink(dir.at("src/a"), dir.at("into-src"));
-        fs::create_symlink(dir.at("data/notes.txt"), dir.at("file-link"));
-        fs::create_symlink(dir.at("nowhere"), dir.at("dangling"));
+        links = testing_support::make_folder_link(dir.at("src/a"), dir.at("into-src")) &&
+                make_file_link(dir.at("data/notes.txt"), dir.at("file-link")) &&
+                make_file_link(dir.at("nowhere"), dir.at("dangling"));
         dir.write("with-file/7952987A", "not a folder");
         dir.mkdir("with-folder/7952987A");
         dir.write("game/game_scarlett_master.exe", "");
@@ -44,15 +49,29 @@ protected:
         dir.mkdir("shaders");
         auto own = platform::current_exe();
         ASSERT_TRUE(own);
-        fs::create_symlink(*own, dir.at("tools/own-link.exe"));
+        if (links) make_file_link(*own, dir.at("tools/own-link.exe"));
         fs::copy_file(*own, dir.at("tools/copy.exe"));
     }
 
     std::string expand(std::string_view text) const {
         std::string out(text);
         if (out.starts_with('@')) out = dir.at(out.substr(1));
-        if (auto at = out.find("{}"); at != std::string::npos) out.replace(at, 2, dir.path());
+        if (auto at = out.find("{}/"); at != std::string::npos) {
+            auto end = std::min(out.find(' ', at), out.size());
+            out.replace(at, end - at, dir.at(out.substr(at + 3, end - at - 3)));
+        }
         return out;
+    }
+
+    // A case that needs a link that could not be made.
+    bool left_out(std::string_view path) const {
+        if (links) return false;
+        for (std::string_view linked : {"@into-src", "@file-link", "@dangling", "@tools/own-link.exe"})
+            if (path.starts_with(linked)) return true;
+        return false;
+    }
+    void skip_if_left_out() const {
+        if (!links) GTEST_SKIP() << "the cases through links: " << testing_support::kNoLinksHere;
     }
 
     struct FolderCase {
@@ -64,6 +83,7 @@ protected:
     template <class Check, size_t N>
     void expect_folder_checks(Check check, const FolderCase (&cases)[N]) const {
         for (const auto& c : cases) {
+            if (left_out(c.path)) continue;
             const auto path = expand(c.path);
             auto result = check(path);
             if (*c.complaint == 0) {
@@ -78,6 +98,7 @@ protected:
     }
 
     testing_support::TempDir dir;
+    bool links = false;
 };
 
 TEST_F(PathChecks, Folders) {
@@ -98,6 +119,7 @@ TEST_F(PathChecks, Folders) {
     };
     expect_folder_checks(settings::check_folder, cases);
     EXPECT_FALSE(fs::exists(dir.at("Games/New")));
+    skip_if_left_out();
 }
 
 TEST_F(PathChecks, DataFolders) {
@@ -173,6 +195,7 @@ TEST_F(PathChecks, Fields) {
         {"", "", "Unknown path field"},
     };
     for (const auto& c : cases) {
+        if (left_out(c.path)) continue;
         const auto path = expand(c.path);
         auto result = settings::check_path_field(c.key, path);
         if (*c.complaint == 0) {
@@ -182,19 +205,23 @@ TEST_F(PathChecks, Fields) {
             EXPECT_EQ(result.error().text(), expand(c.complaint)) << c.key << " " << path;
         }
     }
+    skip_if_left_out();
 }
 
 TEST_F(PathChecks, LauncherExecutable) {
     auto own = platform::current_exe();
     ASSERT_TRUE(own);
     EXPECT_TRUE(settings::is_launcher_exe(*own));
-    EXPECT_TRUE(settings::is_launcher_exe(dir.at("tools/own-link.exe")));
+    if (links) {
+        EXPECT_TRUE(settings::is_launcher_exe(dir.at("tools/own-link.exe")));
+    }
     EXPECT_TRUE(settings::is_launcher_exe("/nowhere/SORVANE-launcher.exe"));
     EXPECT_TRUE(settings::is_launcher_exe("keln-launcher.exe"));
     EXPECT_FALSE(settings::is_launcher_exe(dir.at("tools/copy.exe")));
     EXPECT_FALSE(settings::is_launcher_exe(dir.at("tools/sorvane.exe")));
     EXPECT_FALSE(settings::is_launcher_exe(dir.at("tools/sorvane-launcher.exe.old")));
     EXPECT_FALSE(settings::is_launcher_exe(""));
+    skip_if_left_out();
 }
 
 TEST_F(PathChecks, RuntimeFolder) {
@@ -217,5 +244,90 @@ TEST_F(PathChecks, RuntimeFolder) {
         EXPECT_EQ(settings::resolve_runtime_folder("/launcher/data", config), expand(c.folder)) << c.keln_exe;
     }
 }
+
+#ifdef _WIN32
+// Windows spellings of a path: absolute is a drive letter with its root, a share, or the "\\?\" form (and
+// '/' separates as '\' does); a drive-relative or root-relative path is not. Accepted paths come back as
+// given, in whichever form they were given.
+TEST_F(PathChecks, WindowsPathForms) {
+    const std::string longform = "\\\\?\\" + dir.path();
+    std::string missing_drive;
+    for (char letter = 'Y'; letter > 'M' && missing_drive.empty(); --letter)
+        if (!platform::exists(std::string(1, letter) + ":\\")) missing_drive = std::string(1, letter) + ":";
+    struct Case {
+        std::string path;
+        std::string complaint;  // "" when accepted
+    };
+    std::vector<Case> cases = {
+        {longform + "\\Games\\New", ""},
+        {longform + "\\Games", ""},
+        {longform + "\\data\\notes.txt\\sub", longform + "\\data\\notes.txt is a file"},
+        {longform + "\\src\\a\\b", "Choose a folder outside the KELN source tree"},
+        {dir.path() + "/Games/New", ""},
+        {dir.path() + "/data/notes.txt/sub", dir.path() + "/data/notes.txt is a file"},
+        {dir.path().substr(0, 2) + "Games", "Choose an absolute path"},  // "C:Games"
+        {dir.path().substr(2), "Choose an absolute path"},               // "\\...": the current drive's root
+    };
+    if (!missing_drive.empty()) cases.push_back({missing_drive + "\\Games\\New", "This drive does not exist"});
+    for (const auto& c : cases) {
+        auto result = settings::check_folder(c.path);
+        if (c.complaint.empty()) {
+            ASSERT_TRUE(result) << c.path << ": " << result.error().text();
+            EXPECT_EQ(*result, c.path);
+        } else {
+            ASSERT_FALSE(result) << c.path;
+            EXPECT_EQ(result.error().text(), c.complaint) << c.path;
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir.at("Games/New")));
+    EXPECT_TRUE(settings::check_path_field("gameDir", longform + "\\game"));
+    EXPECT_TRUE(settings::check_path_field("kelnExe", longform + "\\tools\\sorvane.exe"));
+    EXPECT_TRUE(settings::check_path_field("bindings", dir.path() + "/tools/b.ini"));
+    EXPECT_TRUE(settings::check_data_dir(longform + "\\with-folder"));
+    EXPECT_EQ(settings::check_path_field("kelnExe", dir.path().substr(2) + "\\tools\\sorvane.exe").error().text(),
+              "Choose an absolute path");
+}
+
+// File names on Windows are one name whatever their letter case: the running launcher's own file written
+// in other letter case, or in the "\\?\" form, is the launcher itself.
+TEST_F(PathChecks, WindowsLauncherExecutableInOtherSpellings) {
+    auto own = platform::current_exe();
+    ASSERT_TRUE(own);
+    std::string upper = *own;
+    std::ranges::transform(upper, upper.begin(), [](char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; });
+    ASSERT_NE(upper, *own);
+    const std::string launcher = "That is the launcher itself (sorvane-launcher.exe). Select sorvane.exe instead.";
+    EXPECT_TRUE(settings::is_launcher_exe(upper));
+    auto field = settings::check_path_field("kelnExe", upper);
+    ASSERT_FALSE(field);
+    EXPECT_EQ(field.error().text(), launcher);
+    if (!own->starts_with("\\\\")) EXPECT_TRUE(settings::is_launcher_exe("\\\\?\\" + *own));
+    EXPECT_FALSE(settings::is_launcher_exe(dir.at("TOOLS/COPY.EXE")));
+    EXPECT_TRUE(settings::check_path_field("kelnExe", dir.at("TOOLS/SORVANE.EXE")));
+}
+
+// Reserved device names are no files and no folders: a path that names one is not what a field asks for.
+TEST_F(PathChecks, WindowsDeviceNamesAreNoFiles) {
+    struct Case {
+        const char* key;
+        std::string path;
+        const char* complaint;
+    };
+    const Case cases[] = {
+        {"bindings", dir.at("tools/NUL.ini"), "Select an existing .ini file"},
+        {"bindings", dir.at("tools/con"), "Select an existing .ini file"},
+        {"mfgUnlocker", dir.at("tools/nul.dll"), "Select an existing .dll file"},
+        {"kelnExe", dir.at("tools/CON.exe"), "Select the SORVANE executable (sorvane.exe)"},
+        {"kelnExe", dir.at("tools/AUX"), "Select the SORVANE executable (sorvane.exe)"},
+        {"shaderReplace", dir.at("shaders/NUL"), "Select a shader replacement folder"},
+        {"gameDir", dir.at("NUL"), "Select the folder containing game_scarlett_master.exe"},
+    };
+    for (const auto& c : cases) {
+        auto result = settings::check_path_field(c.key, c.path);
+        ASSERT_FALSE(result) << c.key << " " << c.path;
+        EXPECT_EQ(result.error().text(), c.complaint) << c.key << " " << c.path;
+    }
+}
+#endif
 
 }  // namespace

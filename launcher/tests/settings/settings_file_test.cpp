@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/file.hpp"
+#include "platform/fs.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace {
@@ -16,11 +18,17 @@ using settings::SettingsValues;
 constexpr const char* ini = "data/7952987A/settings.ini";
 
 // A hard link beside the file tells whether the file was replaced: the atomic writer puts a new file in
-// its place, which leaves the link count at 1.
+// its place, after which a byte appended through the link no longer shows in the file. (Appending changes
+// the file: read it before asking.)
 void add_witness(const testing_support::TempDir& dir) {
-    std::filesystem::create_hard_link(dir.at(ini), dir.at("data/7952987A/witness"));
+    ASSERT_TRUE(platform::hard_link(dir.at(ini), dir.at("data/7952987A/witness")));
 }
-bool untouched(const testing_support::TempDir& dir) { return std::filesystem::hard_link_count(dir.at(ini)) == 2; }
+bool untouched(const testing_support::TempDir& dir) {
+    const auto before = dir.read(ini);
+    auto witness = platform::File::open_append(dir.at("data/7952987A/witness"));
+    if (!witness || !witness->write_all("+") || !witness->close()) return false;
+    return dir.read(ini) == before + "+";
+}
 
 TEST(SettingsFile, ReadingIsLenient) {
     struct Case {
@@ -118,6 +126,11 @@ TEST(SettingsFile, EditsLineByLine) {
         {"one byte-order mark is kept", bom + bom + "upscaler = fsr\r\n", {{"hdr", "on"}},
          bom + bom + "upscaler = fsr\r\n\r\n[picture]\r\nhdr = on\r\n", {{"hdr", "on"}, {"upscaler", "fsr"}}},
         {"a mark alone stays", bom + "upscaler = fsr\n", {{"upscaler", "default"}}, bom, {}},
+        {"the game's own file: its mark and CR LF stay, one line changes",
+         bom + "[picture]\r\nupscaler = fsr\r\nreflex = on\r\n\r\n[untested]\r\nlod_scale = 2\r\n",
+         {{"reflex", "boost"}, {"upscaler", "fsr"}},
+         bom + "[picture]\r\nupscaler = fsr\r\nreflex = boost\r\n\r\n[untested]\r\nlod_scale = 2\r\n",
+         {{"lod_scale", "2"}, {"reflex", "boost"}, {"upscaler", "fsr"}}},
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -148,8 +161,8 @@ TEST(SettingsFile, NothingIsWrittenWhenTheTextStays) {
     EXPECT_EQ(*saved, *loaded);
     // And with no changes at all.
     ASSERT_TRUE(settings::save_settings_ini(dir.at("data"), {}));
-    EXPECT_TRUE(untouched(dir));
     EXPECT_EQ(dir.read(ini), before);
+    EXPECT_TRUE(untouched(dir));
 }
 
 TEST(SettingsFile, SavingLoadedValuesTwiceKeepsTheLineEnds) {
