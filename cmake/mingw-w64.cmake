@@ -23,8 +23,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# One self-contained executable each: the C and C++ runtimes and winpthread linked in.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# One self-contained executable each: the C and C++ runtimes and winpthread linked in. In C++23 GCC 12's
+# <typeinfo> defines type_info::operator== inline (constexpr) while the static libstdc++ of MinGW also
+# carries its out-of-line copy (tinfo.o): every program that compares type_info (nlohmann-json, GoogleTest)
+# would fail to link with a duplicate definition. The two are the same comparison, so the linker takes the
+# first.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--allow-multiple-definition")
 
 # Tests run their programs under Wine.
 find_program(SORVANE_WINE wine REQUIRED)
