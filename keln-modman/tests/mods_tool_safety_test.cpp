@@ -148,4 +148,28 @@ TEST(ModsToolSafety, SameFile) {
     EXPECT_FALSE(modman::refuse_link(dir.at("j")));
 }
 
+#ifdef _WIN32
+// Windows spellings of one place: a path in the "\\?\" form stays in that form, and a file written in other
+// letter case is the same file, so installing a mod over itself is refused rather than setting the source
+// aside.
+TEST(ModsToolSafety, WindowsSpellingsOfOnePlace) {
+    testing_support::TempDir dir;
+    dir.write("Game/game_scarlett_master.exe", "game");
+    dir.write("m/foo.dll", "mine");
+    const std::string longform = "\\\\?\\" + dir.path();
+    EXPECT_EQ(modman::find_game_folder(longform + "\\Game\\mods"), longform + "\\Game");
+    auto off = run_tool({"--dir", longform + "\\Game\\mods", "off"}, dir.path());
+    EXPECT_EQ(off.exit_code, 1);
+    EXPECT_EQ(off.err, inside_game(longform + "\\Game\\mods", longform + "\\Game"));
+
+    EXPECT_TRUE(modman::same_file(dir.at("m/foo.dll"), dir.at("M/FOO.DLL")));
+    EXPECT_TRUE(modman::same_file(dir.at("m/foo.dll"), longform + "\\m\\foo.dll"));
+    const auto before = folder_tree(dir.path());
+    auto add = run_tool({"--dir", "m", "add", "M/FOO.DLL", "--overwrite"}, dir.path());
+    EXPECT_EQ(add.exit_code, 1);
+    EXPECT_EQ(add.err, "Error: FOO.DLL is that file already; use enable or disable\n");
+    EXPECT_EQ(folder_tree(dir.path()), before);
+}
+#endif
+
 }  // namespace
