@@ -39,7 +39,8 @@ Result<FileInfo> lstat(const std::string& path);
 bool is_file(const std::string& path);
 bool is_folder(const std::string& path);
 bool exists(const std::string& path);
-// A symbolic link (on Windows also a junction or another reparse point); false on any error.
+// A symbolic link (on Windows also a junction or another reparse point that stands for another name);
+// false on any error.
 bool is_link(const std::string& path);
 
 // Links resolved, "." and ".." removed; the entry must exist.
