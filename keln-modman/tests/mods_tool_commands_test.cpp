@@ -185,6 +185,11 @@ TEST(ModsToolCommands, AddAndRemove) {
         {"a missing file", {}, {"--dir", "m", "add", "src/nope.dll"}, 1, "", "Error: src/nope.dll is not a file\n", {}},
         {"a file that is not a mod", {{"notes.txt", "n"}}, {"--dir", "m", "add", "notes.txt"}, 1, "",
          "Error: notes.txt is not a mod file name (a .dll or .asi file, without folders)\n", {"notes.txt=n"}},
+        {"a device name is refused before the file is looked at", {{"src/", ""}},
+         {"--dir", "m", "add", "src/NUL.dll"}, 1, "",
+         "Error: NUL.dll is not a mod file name (a .dll or .asi file, without folders)\n", {"src/"}},
+        {"and so is one with superscript digits", {{"src/", ""}}, {"--dir", "m", "disable", "com\u00B9.asi"}, 1, "",
+         "Error: com\u00B9.asi is not a mod file name (a .dll or .asi file, without folders)\n", {"src/"}},
         {"a path ending in two dots", {{"src/", ""}}, {"--dir", "m", "add", "src/.."}, 1, "",
          "Error: src/.. is not a mod file\n", {"src/"}},
 #ifndef _WIN32  // Windows file names are UTF-16: bytes that are not UTF-8 cannot name a file there

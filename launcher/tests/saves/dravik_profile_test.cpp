@@ -153,6 +153,10 @@ TEST(DravikProfile, SamePathComparesCanonicalForms) {
     EXPECT_FALSE(saves::same_path(real, dir.path()));
     EXPECT_TRUE(saves::same_path("/no/such//place/", "/no/such/place"));
     EXPECT_FALSE(saves::same_path("", real));
+#ifdef _WIN32
+    EXPECT_TRUE(saves::same_path(real, dir.at("REAL"))) << "one folder, whatever the letter case";
+    EXPECT_TRUE(saves::same_path(real, "\\\\?\\" + real)) << "and in the long form";
+#endif
     if (!testing_support::make_folder_link(real, dir.at("alias"))) GTEST_SKIP() << testing_support::kNoLinksHere;
     EXPECT_TRUE(saves::same_path(real, dir.at("alias/")));
 }

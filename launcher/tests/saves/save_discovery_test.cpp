@@ -120,6 +120,23 @@ TEST(FindSaves, TheConfiguredFolderAndRepeatedFoldersAreLeftOut) {
               (std::vector<std::string>{"local/keln/data | Ashmoor (AppData) | 1 | 1700000000"}));
 }
 
+#ifdef _WIN32
+// Windows names a folder in any letter case: the configured folder written so is still itself, and so is a
+// candidate that is another candidate in other letter case.
+TEST(FindSaves, WindowsFolderInOtherLetterCaseIsItself) {
+    TempDir dir;
+    const std::string local = dir.mkdir("local");
+    save_at(dir, "local/keln/data", "u/s/SARC1");
+    for (std::string configured : {dir.at("LOCAL/KELN/DATA"), dir.at("Local/Keln/Data/")}) {
+        auto found = saves::find_saves(configured, dir.at("local/keln/data"), local);
+        EXPECT_TRUE(found.empty()) << configured << ": " << rows(found, dir.path()).front();
+    }
+    auto found = saves::find_saves(dir.at("configured"), dir.at("LOCAL/KELN/DATA"), local);
+    EXPECT_EQ(rows(found, dir.path()),
+              (std::vector<std::string>{"local/keln/data | Ashmoor (AppData) | 1 | 1700000000"}));
+}
+#endif
+
 TEST(FindSaves, NothingSetFindsNothing) {
     TempDir dir;
     EXPECT_TRUE(saves::find_saves(dir.path(), std::nullopt, std::nullopt).empty());

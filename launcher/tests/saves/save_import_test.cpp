@@ -79,6 +79,27 @@ TEST(ImportSaves, RefusesFoldersThatAreOneAnother) {
     if (!linked) GTEST_SKIP() << "the case through a link: " << testing_support::kNoLinksHere;
 }
 
+#ifdef _WIN32
+// Windows names a folder in any letter case: the same saves written so are still the same saves.
+TEST(ImportSaves, WindowsRefusesTheSameFolderInOtherLetterCase) {
+    TempDir dir;
+    dir.write("data/7952987A/saves/u/s/SARC0001", "mine");
+    const auto before = folder_tree(dir.path());
+    struct Case {
+        std::string source, data_dir;
+    } cases[] = {
+        {dir.at("DATA"), dir.at("data")},
+        {dir.at("data"), dir.at("Data/7952987A/SAVES/new")},
+    };
+    for (const auto& c : cases) {
+        auto reply = saves::import_saves(c.source, c.data_dir, kNow);
+        EXPECT_EQ(error_text(reply), "The saves of " + c.source + " cannot be imported into " + c.data_dir +
+                                         ": the two saves folders are the same, or one lies inside the other");
+    }
+    EXPECT_EQ(folder_tree(dir.path()), before);
+}
+#endif
+
 TEST(ImportSaves, NoSavesInTheSourceChangesNothing) {
     TempDir dir;
     dir.write("src/7952987A/saves", "a file, not a folder");
