@@ -6,25 +6,9 @@
 
 #include "platform/fs.hpp"
 #include "platform/process.hpp"
+#include "python_command.hpp"
 
 namespace testing_support {
-
-namespace {
-
-// The command that runs the server script with Python.
-std::vector<std::string> python_command() {
-#ifdef _WIN32
-    // Under Wine: the build machine's Python (its Unix path on drive Z:), started by cmd.exe.
-    std::string link = "Z:" SORVANE_TEST_PYTHON_LINK;
-    for (char& c : link)
-        if (c == '/') c = '\\';
-    return {"cmd.exe", "/c", link};
-#else
-    return {"python3"};
-#endif
-}
-
-}  // namespace
 
 HttpsServer::HttpsServer(std::vector<std::string> hosts) : hosts_(std::move(hosts)) {
     std::vector<std::string> argv = python_command();

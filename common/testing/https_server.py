@@ -27,15 +27,7 @@ import sys
 import threading
 import time
 
-
-def host_path(p):
-    """This system's own form of a Windows path ("Z:\\tmp\\x"), as the Windows build's tests under Wine give them."""
-    if len(p) >= 3 and p[0].isalpha() and p[1] == ":" and p[2] == "\\":
-        prefix = os.environ.get("WINEPREFIX") or os.path.expanduser("~/.wine")
-        drive = os.path.realpath(os.path.join(prefix, "dosdevices", p[0].lower() + ":"))
-        return os.path.join(drive, *p[3:].split("\\"))
-    return p
-
+from wine_paths import host_path
 
 control = host_path(sys.argv[1])
 hosts = sys.argv[2:]
