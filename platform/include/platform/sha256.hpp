@@ -1,6 +1,6 @@
 #pragma once
 // SHA-256, written as 64 lower-case hexadecimal digits. The system's cryptography library computes it
-// (OpenSSL's libcrypto here).
+// (OpenSSL's libcrypto on Linux, CNG on Windows).
 
 #include <memory>
 #include <string>
