@@ -518,9 +518,10 @@ common::Result<std::size_t> Response::read(std::span<char> buffer) {
     if (got == 0) {
         t.finished = true;
         if (t.expected && t.received < *t.expected) {
+            // In the words the Linux client reports it with.
             t.failure = common::make_error(
-                fmt::format("Reading the response from {} failed: the body ended after {} of {} bytes", t.url,
-                            t.received, *t.expected));
+                fmt::format("Reading the response from {} failed: transfer closed with {} bytes remaining to read",
+                            t.url, *t.expected - t.received));
             return common::fail(*t.failure);
         }
         return std::size_t{0};
