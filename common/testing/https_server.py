@@ -89,7 +89,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 yield piece[:n]
                 count -= n
         elif "body_file" in route:
-            with open(route["body_file"], "rb") as f:
+            with open(host_path(route["body_file"]), "rb") as f:
                 while True:
                     chunk = f.read(65536)
                     if not chunk:
@@ -102,7 +102,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if "body_repeat" in route:
             return route["body_repeat"][1]
         if "body_file" in route:
-            return os.path.getsize(route["body_file"])
+            return os.path.getsize(host_path(route["body_file"]))
         return len(route.get("body", "").encode("utf-8"))
 
     def serve(self, route):
