@@ -320,6 +320,18 @@ TEST(SpawnProcess, TheChildReceivesExactlyTheArgumentsSent) {
     }
 }
 
+TEST(SpawnProcess, TheChildSeesTheProgramAsItWasNamed) {
+    std::string program = child_program();
+#ifdef _WIN32
+    // Windows takes either separator; the name is passed on as written.
+    for (auto& c : program)
+        if (c == '\\') c = '/';
+#endif
+    ProcessStart request = child_steps({"argv0"});
+    request.argv[0] = program;
+    EXPECT_EQ(output_and_exit(request).first, program + "\n");
+}
+
 TEST(SpawnProcess, TheChildRunsInItsFolderWithExactlyItsEnvironment) {
     testing_support::TempDir dir;
     ProcessStart request = child_steps({"env:B_VALUE", "env:A_EMPTY", "env:NOT_GIVEN", "cwd"});
@@ -454,11 +466,11 @@ TEST(SpawnProcess, FindsProgramsOnThePathAndStartsNoBatchFile) {
     const std::string folder = *platform::parent(program);
     const auto old_path = platform::get_env("PATH");
     platform::set_env("PATH", dir.path() + ";relative;" + folder);
-    for (const char* name : {"platform-test-child", "platform-test-child.exe", "PLATFORM-TEST-CHILD.EXE"}) {
+    for (const std::string name : {"platform-test-child", "platform-test-child.exe", "PLATFORM-TEST-CHILD.EXE"}) {
         ProcessStart request;
-        request.argv = {name, "args", "found"};
+        request.argv = {name, "argv0", "args", "found"};
         auto [out, code] = output_and_exit(request);
-        EXPECT_EQ(out, "[\"found\"]") << name;
+        EXPECT_EQ(out, name + "\n[\"found\"]");
     }
     ProcessStart missing;
     missing.argv = {"no-such-program-here"};

@@ -304,6 +304,15 @@ std::optional<std::wstring> path_variable() {
     return value;
 }
 
+// "C:\x" or "\\server\share\x"; not "C:x" or "\x", which depend on the current folder or drive.
+bool is_absolute_path(std::wstring_view path) {
+    auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    return (path.size() >= 3 && path[1] == L':' && separator(path[2])) ||
+           (path.size() >= 2 && separator(path[0]) && separator(path[1]));
+}
+
+bool names_a_folder(std::string_view program) { return program.find_first_of("\\/:") != std::string_view::npos; }
+
 // A program named without a folder, looked up in the folders of this process's PATH in order (with
 // ".exe" added when the name has no extension). Only absolute folders count: a relative one would make
 // the current folder decide which program runs.
@@ -319,10 +328,7 @@ common::Result<std::wstring> find_on_path(const std::wstring& name) {
             at = end + 1;
             if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"')
                 folder = folder.substr(1, folder.size() - 2);
-            const bool absolute =
-                (folder.size() >= 3 && folder[1] == L':' && (folder[2] == L'\\' || folder[2] == L'/')) ||
-                folder.starts_with(L"\\\\");
-            if (!absolute) continue;
+            if (!is_absolute_path(folder)) continue;
             if (folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
             if (is_program_file(folder + file)) return folder + file;
         }
@@ -335,7 +341,7 @@ common::Result<std::wstring> find_on_path(const std::wstring& name) {
 common::Result<std::wstring> program_file(const std::string& program) {
     auto wide = win32::to_wide(program);
     if (!wide) return std::unexpected(wide.error());
-    if (wide->find_first_of(L"\\/:") == std::wstring::npos) return find_on_path(*wide);
+    if (!names_a_folder(program)) return find_on_path(*wide);
     return full_path(*wide);
 }
 
@@ -488,8 +494,11 @@ common::Result<ChildProcess> spawn_process(const ProcessStart& request) {
         return common::fail(
             fmt::format("{} is a batch file, which is not started as a program", win32::from_wide(*program)));
 
+    // The child sees the program as it was named, as on Linux; a relative path becomes the absolute one
+    // that was started.
     std::vector<std::string> args = request.argv;
-    args[0] = win32::from_wide(*program);
+    auto wide_name = win32::to_wide(args[0]);
+    if (names_a_folder(args[0]) && !(wide_name && is_absolute_path(*wide_name))) args[0] = win32::from_wide(*program);
     auto line = quote_command_line(args);
     if (!line) return std::unexpected(line.error());
     auto wide_line = win32::to_wide(*line);

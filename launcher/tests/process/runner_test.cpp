@@ -112,9 +112,8 @@ struct Harness : RunFolders {
 
     Harness() {
         (void)platform::remove_file(exe);
-        platform::RunRequest copy;
-        copy.argv = {"cp", SORVANE_STANDIN_EXE, exe};
-        EXPECT_TRUE(platform::run_captured(copy));
+        auto copied = platform::copy_file_replace(SORVANE_STANDIN_EXE, exe);
+        EXPECT_TRUE(copied) << copied.error().text();
         script = dir.at("script.txt");
         record = dir.at("record.jsonl");
     }

@@ -6,6 +6,7 @@
 //   out!:TEXT     TEXT on standard output; a failed write ends the program with exit code 5
 //   env:NAME      the variable's value, or <unset>, and a line feed, on standard output
 //   cwd           the current folder and a line feed on standard output
+//   argv0         the program's own argv[0] and a line feed on standard output
 //   sleep:MS      wait
 //   grandchild    start this program again with `out:grandchild sleep:20000 out:outlived`, sharing the
 //                 output streams, and go on
@@ -28,7 +29,7 @@
 
 namespace {
 
-int run(const std::vector<std::string>& args) {
+int run(const std::string& argv0, const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view step = args[i];
         auto value = [&](std::string_view prefix) { return std::string(step.substr(prefix.size())); };
@@ -43,6 +44,8 @@ int run(const std::vector<std::string>& args) {
             if (!platform::write_stdout(value("out!:"))) return 5;
         } else if (step.starts_with("env:")) {
             (void)platform::write_stdout(platform::get_env(value("env:")).value_or("<unset>") + "\n");
+        } else if (step == "argv0") {
+            (void)platform::write_stdout(argv0 + "\n");
         } else if (step == "cwd") {
             (void)platform::write_stdout(platform::current_dir().value_or("<unknown>") + "\n");
         } else if (step == "drain") {
@@ -82,4 +85,6 @@ int run(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int program_main(int argc, char** argv) { return run(std::vector<std::string>(argv + 1, argv + argc)); }
+int program_main(int argc, char** argv) {
+    return run(argc > 0 ? argv[0] : "", std::vector<std::string>(argv + 1, argv + argc));
+}
