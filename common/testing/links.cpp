@@ -1,18 +1,68 @@
 #include "testing/links.hpp"
 
+#include <chrono>
 #include <filesystem>
-#include <system_error>
+#include <optional>
+#include <thread>
+
+#include "platform/absolute_path.hpp"
+#include "platform/env.hpp"
+#include "platform/fs.hpp"
+#include "platform/path.hpp"
+#include "platform/process.hpp"
 
 namespace testing_support {
 
 #ifdef _WIN32
-// A MinGW program has no std::filesystem links (the library reports "Function not implemented"), and under
-// Wine the system calls that make them do nothing (CreateSymbolicLinkW reports success and makes nothing;
-// FSCTL_SET_REPARSE_POINT, which makes a junction, is refused).
+// A MinGW program has no std::filesystem links ("Function not implemented"), and under Wine the system
+// calls that make them do nothing: CreateSymbolicLinkW reports success and makes nothing, and
+// FSCTL_SET_REPARSE_POINT, which makes a junction, is refused. Wine shows a Unix link to a folder as a
+// reparse point, though, so under Wine a folder link is made as a Unix link by the Linux program ln. A Unix
+// link to a file looks like the file itself there, so file links cannot be made.
 const char* const kNoLinksHere =
-    "Wine: no symbolic link or junction can be made (CreateSymbolicLinkW makes nothing, junctions are refused)";
+    "Wine: no link to a file can be made (CreateSymbolicLinkW makes nothing; a Unix link to a file looks like "
+    "the file), and on Windows itself the tests make no links";
 
-bool make_folder_link(const std::string&, const std::string&) { return false; }
+namespace {
+
+// Under Wine, the Unix path of a Windows path with a drive letter: <prefix>/dosdevices/<drive>:/<rest>.
+std::optional<std::string> unix_path(const std::string& path, const std::string& prefix) {
+    if (path.size() < 3 || path[1] != ':' || !platform::is_separator(path[2])) return std::nullopt;
+    char drive = path[0];
+    if (drive >= 'A' && drive <= 'Z') drive = static_cast<char>(drive - 'A' + 'a');
+    std::string out = prefix + "/dosdevices/" + drive + ":/" + path.substr(3);
+    for (auto& c : out)
+        if (c == '\\') c = '/';
+    return out;
+}
+
+}  // namespace
+
+bool make_folder_link(const std::string& target, const std::string& link) {
+    // Set by whoever runs the tests under Wine; never on Windows itself.
+    auto prefix = platform::get_env("WINEPREFIX");
+    if (!prefix || prefix->empty()) return false;
+    auto parent = platform::parent(link);
+    auto full =
+        platform::absolute_path(platform::is_absolute(target) || !parent ? target : platform::join(*parent, target));
+    auto link_full = platform::absolute_path(link);
+    if (!full || !link_full) return false;
+    auto t = unix_path(*full, *prefix);
+    auto l = unix_path(*link_full, *prefix);
+    if (!t || !l) return false;
+    platform::RunRequest ln;
+    ln.argv = {"Z:\\usr\\bin\\ln", "-s", *t, *l};
+    ln.timeout_ms = 20000;
+    // Wine starts the Linux program but cannot hand it a suspended start (its run then reports an invalid
+    // handle while the program goes on), so the link itself tells when it is done.
+    (void)platform::run_captured(ln);
+    for (int look = 0; look < 250; ++look) {
+        if (platform::is_link(link)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 bool make_file_link(const std::string&, const std::string&) { return false; }
 #else
 // Links always work here: a failure to make one fails the test rather than skipping it.

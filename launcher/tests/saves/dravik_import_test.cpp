@@ -252,8 +252,15 @@ TEST(DravikImport, FailedCopiesNameTheirFiles) {
         GTEST_SKIP() << "the copy through a link: " << testing_support::kNoLinksHere;
     auto r = f.run({true, false, false, false});
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().text(), "Copying " + f.dir.at("dravik/data/7952987A/data/link") + " to " +
-                                    f.dir.at("me/data/7952987A/data/link") + ": Is a directory (os error 21)");
+    const std::string copying =
+        "Copying " + f.dir.at("dravik/data/7952987A/data/link") + " to " + f.dir.at("me/data/7952987A/data/link");
+#ifdef _WIN32
+    // A folder opened as a file: the system's own "access denied", in its own words.
+    EXPECT_TRUE(r.error().text().starts_with(copying + ": ")) << r.error().text();
+    EXPECT_TRUE(r.error().text().ends_with(" (os error 5)")) << r.error().text();
+#else
+    EXPECT_EQ(r.error().text(), copying + ": Is a directory (os error 21)");
+#endif
 }
 
 }  // namespace

@@ -120,7 +120,12 @@ TEST(ImportSaves, AFailedCopyLeavesTheOldSavesInPlace) {
     auto reply = saves::import_saves(dir.at("src"), dir.at("dst"), kNow);
     ASSERT_FALSE(reply);
     EXPECT_EQ(reply.error().outermost(), "Copying the saves");
+#ifdef _WIN32
+    // A folder opened as a file: the system's own "access denied", in its own words.
+    EXPECT_TRUE(reply.error().root().ends_with(" (os error 5)")) << reply.error().root();
+#else
     EXPECT_EQ(reply.error().root(), "Is a directory (os error 21)");
+#endif
     EXPECT_EQ(folder_tree(dir.at("dst")), before) << "no backup, no partial copy, no temporary folder";
 }
 

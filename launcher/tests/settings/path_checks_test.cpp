@@ -26,9 +26,9 @@ protected:
         dir.write("data/notes.txt", "notes");
         dir.write("src/.keln-root", "");
         dir.mkdir("src/a/b");
-        links = testing_support::make_folder_link(dir.at("src/a"), dir.at("into-src")) &&
-                make_file_link(dir.at("data/notes.txt"), dir.at("file-link")) &&
-                make_file_link(dir.at("nowhere"), dir.at("dangling"));
+        folder_links = testing_support::make_folder_link(dir.at("src/a"), dir.at("into-src"));
+        file_links = make_file_link(dir.at("data/notes.txt"), dir.at("file-link")) &&
+                     make_file_link(dir.at("nowhere"), dir.at("dangling"));
         dir.write("with-file/7952987A", "not a folder");
         dir.mkdir("with-folder/7952987A");
         dir.write("game/game_scarlett_master.exe", "");
@@ -49,7 +49,7 @@ protected:
         dir.mkdir("shaders");
         auto own = platform::current_exe();
         ASSERT_TRUE(own);
-        if (links) make_file_link(*own, dir.at("tools/own-link.exe"));
+        if (file_links) make_file_link(*own, dir.at("tools/own-link.exe"));
         fs::copy_file(*own, dir.at("tools/copy.exe"));
     }
 
@@ -65,13 +65,14 @@ protected:
 
     // A case that needs a link that could not be made.
     bool left_out(std::string_view path) const {
-        if (links) return false;
-        for (std::string_view linked : {"@into-src", "@file-link", "@dangling", "@tools/own-link.exe"})
+        if (!folder_links && path.starts_with("@into-src")) return true;
+        if (file_links) return false;
+        for (std::string_view linked : {"@file-link", "@dangling", "@tools/own-link.exe"})
             if (path.starts_with(linked)) return true;
         return false;
     }
     void skip_if_left_out() const {
-        if (!links) GTEST_SKIP() << "the cases through links: " << testing_support::kNoLinksHere;
+        if (!folder_links || !file_links) GTEST_SKIP() << "the cases through links: " << testing_support::kNoLinksHere;
     }
 
     struct FolderCase {
@@ -98,7 +99,8 @@ protected:
     }
 
     testing_support::TempDir dir;
-    bool links = false;
+    bool folder_links = false;
+    bool file_links = false;
 };
 
 TEST_F(PathChecks, Folders) {
@@ -212,7 +214,7 @@ TEST_F(PathChecks, LauncherExecutable) {
     auto own = platform::current_exe();
     ASSERT_TRUE(own);
     EXPECT_TRUE(settings::is_launcher_exe(*own));
-    if (links) {
+    if (file_links) {
         EXPECT_TRUE(settings::is_launcher_exe(dir.at("tools/own-link.exe")));
     }
     EXPECT_TRUE(settings::is_launcher_exe("/nowhere/SORVANE-launcher.exe"));
