@@ -11,6 +11,14 @@ namespace updater {
 
 using common::Result;
 
+namespace {
+
+// Whether a file can be moved over the executable of a running process. On Windows it cannot (the image
+// is mapped from the file, which is then "in use"); there the platform writes paths with '\\'.
+bool running_image_is_replaceable() { return platform::separator() != '\\'; }
+
+}  // namespace
+
 std::string append_path_suffix(const std::string& path, std::string_view suffix) { return path + std::string(suffix); }
 
 Result<AppliedUpdate> replace_running_launcher(const std::string& exe, AppliedUpdate update) {
@@ -39,21 +47,36 @@ Result<AppliedUpdate> replace_running_launcher(const std::string& exe, AppliedUp
 
     if (platform::exists(previous) && file_operation("remove old copy")) (void)platform::remove_file(previous);
 
-    // The running executable is kept as <exe>.old by a copy, and the staged file then replaces <exe> in one
-    // rename: there is no moment without a launcher under the usual name.
-    auto kept = file_operation("keep running launcher");
-    if (kept) kept = platform::copy_file_new(exe, previous);
-    if (kept) kept = platform::set_executable(previous);  // it may have to take the usual name again
-    if (!kept)
-        return common::fail_with_context(std::move(kept.error()),
-                                         fmt::format("Backing up running launcher in {} before replacement", *folder));
+    const std::string backing_up = fmt::format("Backing up running launcher in {} before replacement", *folder);
+    if (running_image_is_replaceable()) {
+        // The running executable is kept as <exe>.old by a copy, and the staged file then replaces <exe> in
+        // one rename: there is no moment without a launcher under the usual name.
+        auto kept = file_operation("keep running launcher");
+        if (kept) kept = platform::copy_file_new(exe, previous);
+        if (kept) kept = platform::set_executable(previous);  // it may have to take the usual name again
+        if (!kept) return common::fail_with_context(std::move(kept.error()), backing_up);
 
-    auto installed = file_operation("install staged launcher");
-    if (installed) installed = platform::rename_replace(staged, exe);
-    if (!installed) {
-        (void)platform::remove_file(previous);
-        (void)platform::remove_file(staged);
-        return common::fail_with_context(std::move(installed.error()), fmt::format("Installing updated {}", exe));
+        auto installed = file_operation("install staged launcher");
+        if (installed) installed = platform::rename_replace(staged, exe);
+        if (!installed) {
+            (void)platform::remove_file(previous);
+            (void)platform::remove_file(staged);
+            return common::fail_with_context(std::move(installed.error()), fmt::format("Installing updated {}", exe));
+        }
+    } else {
+        // The running image can be neither written, replaced nor deleted, but it can be renamed: it moves
+        // aside to <exe>.old, and the staged file takes the usual name.
+        auto kept = file_operation("keep running launcher");
+        if (kept) kept = platform::rename_replace(exe, previous);
+        if (!kept) return common::fail_with_context(std::move(kept.error()), backing_up);
+
+        auto installed = file_operation("install staged launcher");
+        if (installed) installed = platform::rename_replace(staged, exe);
+        if (!installed) {
+            (void)platform::rename_replace(previous, exe);
+            (void)platform::remove_file(staged);
+            return common::fail_with_context(std::move(installed.error()), fmt::format("Installing updated {}", exe));
+        }
     }
     if (auto r = platform::flush_folder(*folder); !r) return common::fail(std::move(r.error()));
     return update;

@@ -15,7 +15,8 @@ namespace updater {
 std::string append_path_suffix(const std::string& path, std::string_view suffix);
 
 // Without launcher bytes: nothing. Otherwise stages them as <exe>.new (flushed), keeps the running
-// executable as <exe>.old and moves the staged file over <exe>. Errors: "Current launcher path has no
+// executable as <exe>.old (a copy; on Windows, where the running image cannot be replaced, the file itself
+// moved aside) and moves the staged file over <exe>. Errors: "Current launcher path has no
 // parent directory", "Staging {}", "Writing {}", "Backing up running launcher in {} before replacement",
 // "Installing updated {}". The caller holds the install lock file.
 common::Result<AppliedUpdate> replace_running_launcher(const std::string& running_launcher, AppliedUpdate update);
