@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/path.hpp"
 #include "runtimes/catalog.hpp"
 
 namespace {
@@ -24,7 +25,7 @@ TEST(Catalog, PackageFoldersAndTheRenamedArchiveMember) {
     const auto& catalog = *builtin_catalog();
     EXPECT_EQ(runtimes::package_folder("/games/keln", *find_runtime_package(catalog, "sdl").value()), "/games/keln");
     EXPECT_EQ(runtimes::package_folder("/games/keln", *find_runtime_package(catalog, "agility").value()),
-              "/games/keln/D3D12");
+              platform::join("/games/keln", "D3D12"));
     const auto& int8 = *find_runtime_package(catalog, "dlss-int8").value();
     EXPECT_EQ(int8.files.front().name, "dlssg_sm86.dll");
     EXPECT_EQ(int8.files.front().archive_path, "version.dll");

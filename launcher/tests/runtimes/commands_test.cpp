@@ -239,6 +239,12 @@ TEST_F(Commands, ImportOfArchives) {
         std::string error;
     };
     const std::string other_digest = platform::sha256_hex(platform::read_file(other).value());
+    // The system's own text for a missing file.
+#ifdef _WIN32
+    const std::string no_such_file = "File not found (os error 2)";
+#else
+    const std::string no_such_file = "No such file or directory (os error 2)";
+#endif
     // clang-format off
     const Case cases[] = {
         {"arc", other,
@@ -251,7 +257,7 @@ TEST_F(Commands, ImportOfArchives) {
          "notes.txt is not a verified file or archive for Archive Package plain: Opening the runtime archive: Not a "
          "zip archive"},
         {"plain", dir.at("picked/absent.dll"),
-         "Opening " + dir.at("picked/absent.dll") + ": No such file or directory (os error 2)"},
+         "Opening " + dir.at("picked/absent.dll") + ": " + no_such_file},
         {"plain", "/", "Missing file name"},
     };
     // clang-format on

@@ -3,6 +3,7 @@
 
 #include "common/text.hpp"
 #include "package_fixture.hpp"
+#include "platform/path.hpp"
 #include "runtimes/install.hpp"
 
 namespace runtimes_tests {
@@ -102,8 +103,12 @@ TEST_F(Install, DownloadSizeCapsBeforeAnyFileAndWhileStreaming) {
     const Case cases[] = {
         // Announced exactly at the cap: accepted (the short body then breaks the transfer).
         {{{"body", "short"}, {"length", kDownloadCap}},
+#ifdef _WIN32
+         "Reading the response from https://pkg.test/direct/a.dll failed: the body ended after 5 of 536870912 bytes"},
+#else
          "Reading the response from https://pkg.test/direct/a.dll failed: transfer closed with 536870907 bytes "
          "remaining to read"},
+#endif
         {{{"body", "short"}, {"length", kDownloadCap + 1}}, "a.dll exceeds the download size limit"},
         {{{"body_repeat", {97, kDownloadCap + 1}}, {"length", "none"}}, "a.dll exceeds the download size limit"},
     };
@@ -220,8 +225,14 @@ TEST_F(Install, ACommitThatFailsPartWayKeepsWhatMovedAndDeletesTheRest) {
     auto package = direct_package("six", "six", names);
     auto r = install_runtime_package(events.sink(), client(), runtime_folder, package, names, {});
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().text(), "Installing " + dir.at("game/six/f3.dll") +
-                                    ": failed to persist temporary file: Is a directory (os error 21)");
+    // The system's own refusal to move a file over a folder.
+#ifdef _WIN32
+    const std::string refused = "Access denied (os error 5)";
+#else
+    const std::string refused = "Is a directory (os error 21)";
+#endif
+    EXPECT_EQ(r.error().text(), "Installing " + platform::join(dir.path(), "game", "six", "f3.dll") +
+                                    ": failed to persist temporary file: " + refused);
     EXPECT_EQ(dir.read("game/six/f1.dll"), content("f1.dll"));
     EXPECT_EQ(dir.read("game/six/f2.dll"), content("f2.dll"));
     for (const char* n : {"f4.dll", "f5.dll", "f6.dll"}) EXPECT_EQ(dir.read(std::string("game/six/") + n), "old");

@@ -5,6 +5,7 @@
 #include "common/text.hpp"
 #include "package_fixture.hpp"
 #include "platform/file.hpp"
+#include "platform/path.hpp"
 #include "platform/zip.hpp"
 #include "runtimes/staging.hpp"
 
@@ -89,8 +90,10 @@ TEST(StageVerifiedCopy, UpperCaseCatalogDigestsMatchAndMismatchesShowThemAsStore
     auto good = platform::File::open_read(src).value();
     auto staged = stage_verified_copy(good, dir.at("pkg"), RuntimeFile{"SDL3.dll", "SDL3.dll", upper});
     EXPECT_FALSE(staged);  // the package folder does not exist
-    EXPECT_TRUE(
-        staged.error().text().starts_with("No such file or directory (os error 2) at path \"" + dir.at("pkg/.tmp")))
+    // The system's own text for a missing folder ("No such file or directory (os error 2)" here, "Path not
+    // found (os error 3)" on Windows), then the temporary file's path.
+    EXPECT_TRUE(staged.error().is_not_found()) << staged.error().text();
+    EXPECT_NE(staged.error().text().find(") at path \"" + platform::join(dir.at("pkg"), ".tmp")), std::string::npos)
         << staged.error().text();
 
     (void)platform::create_folders(dir.at("pkg"));

@@ -138,12 +138,21 @@ TEST_F(Apply, WritingOrderJournalAndStaleShaders) {
                                                "shader-replace\\KEEP.fx", "shader-replace\\stale.fx"}));
     EXPECT_EQ(j.files[0].old_sha, updater::sha256_hex("old runtime"));
     EXPECT_EQ(j.files[2].old_sha, std::nullopt);
+#ifdef _WIN32
+    // KEEP.fx is keep.FX on this file system: its old content is kept for a rollback and then replaced.
+    EXPECT_EQ(j.files[4].old_sha, updater::sha256_hex("old keep"));
+#else
     EXPECT_EQ(j.files[4].old_sha, std::nullopt);  // KEEP.fx is new on this file system
+#endif
     EXPECT_EQ(rollback_file("0"), "old runtime");
     EXPECT_EQ(rollback_file("2"), "<missing>");  // no backup for a new file: the numbers have gaps
     EXPECT_EQ(rollback_file("5"), "stale");
     EXPECT_EQ(dir.read("install/shader-replace/stale.fx"), "<missing>");
+#ifdef _WIN32
+    EXPECT_EQ(dir.read("install/shader-replace/keep.FX"), "new keep");
+#else
     EXPECT_EQ(dir.read("install/shader-replace/keep.FX"), "old keep");  // the same name without regard to case
+#endif
     EXPECT_EQ(dir.read("install/shader-replace/sub/deep.fx"), "deep");
     EXPECT_EQ(dir.read("install/sorvane.exe"), "new runtime");
 
@@ -156,6 +165,7 @@ TEST_F(Apply, WritingOrderJournalAndStaleShaders) {
     EXPECT_EQ(dir.read("install/shader-replace/stale.fx"), "stale");
     EXPECT_EQ(dir.read("install/docs/new.md"), "<missing>");
     EXPECT_EQ(dir.read("install/docs/old.md"), "old doc");
+    EXPECT_EQ(dir.read("install/shader-replace/keep.FX"), "old keep");
     for (const auto& [k, v] : after) EXPECT_FALSE(k.starts_with(".sorvane-")) << k;
 }
 
@@ -210,13 +220,18 @@ TEST_F(Apply, JournalEntriesThatARollbackRefuses) {
         std::string error;
     };
     const std::string sha = updater::sha256_hex("backup");
+#ifdef _WIN32
+    const std::string no_such_file = "File not found";
+#else
+    const std::string no_such_file = "No such file";
+#endif
     const Case cases[] = {
         {"dot slash", R"([["./docs/a.md",null]])", "Unexpected rollback destination"},
         {"the launcher", R"([["sorvane-launcher.exe",null]])", "Unexpected rollback destination"},
         {"outside the list", R"([["extras\\a",null]])", "Unexpected rollback destination"},
         {"parent", R"([["docs\\..\\..\\x",null]])", "Unexpected rollback destination"},
         {"damaged backup", R"([["docs\\a.md",")" + updater::sha256_hex("other") + R"("]])", "Damaged update backup"},
-        {"missing backup", R"([["sorvane.exe",null],["docs\\b.md",")" + sha + R"("]])", "No such file"},
+        {"missing backup", R"([["sorvane.exe",null],["docs\\b.md",")" + sha + R"("]])", no_such_file},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

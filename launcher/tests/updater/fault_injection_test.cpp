@@ -7,6 +7,7 @@
 
 #include <map>
 
+#include "common/text.hpp"
 #include "platform/env.hpp"
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
@@ -23,6 +24,20 @@ struct DriverRun {
     std::vector<std::string> report;
     int operations = -1;
 };
+
+// A folder's snapshot as this file system tells entries apart: on Windows names that differ only in
+// letter case are one entry, whichever spelling it keeps.
+Tree as_compared(const Tree& tree) {
+#ifdef _WIN32
+    Tree out;
+    for (const auto& [k, v] : tree) out[common::ascii_lower(k)] = v;
+    return out;
+#else
+    return tree;
+#endif
+}
+
+Tree folder_now(const std::string& folder) { return as_compared(updater_tests::snapshot(folder)); }
 
 // The archive of the new tree, made once for every case.
 const std::string& shared_archive(const std::string& new_launcher) {
@@ -61,14 +76,18 @@ public:
         updater_tests::write_tree(install, old_files);
         EXPECT_TRUE(platform::set_executable(exe));
         archive = shared_archive(new_launcher);
-        old_tree = updater_tests::snapshot(install);
+        old_tree = folder_now(install);
         new_tree = old_tree;
         new_tree["sorvane-launcher.exe"] = new_launcher;
         new_tree["docs/guide.md"] = "new guide";
         new_tree["docs/new.md"] = "a new page";
         new_tree["sorvane.exe"] = "new runtime";
+#ifdef _WIN32
+        new_tree["shader-replace/a.fx"] = "new a";  // A.FX is a.fx on this file system
+#else
         new_tree["shader-replace/a.fx"] = "old a";  // A.FX and a.fx differ on this file system
         new_tree["shader-replace/A.FX"] = "new a";
+#endif
         new_tree.erase("shader-replace/stale.fx");
         new_tree["CHANGELOG.md"] = "changes";
     }
@@ -116,7 +135,7 @@ public:
         SCOPED_TRACE(what);
         auto started = start();
         ASSERT_EQ(started.report, std::vector<std::string>{"start ok"});
-        auto now = updater_tests::snapshot(install);
+        auto now = folder_now(install);
         bool old_one = now == old_tree, new_one = now == new_tree;
         EXPECT_TRUE(old_one || new_one) << "differs from the old tree in: " << updater_tests::differences(now, old_tree)
                                         << "\nand from the new tree in: " << updater_tests::differences(now, new_tree);
@@ -134,7 +153,7 @@ TEST(UpdateFaults, AGoodUpdateIsKeptByTheNextStart) {
     EXPECT_TRUE(platform::is_folder(platform::join(f.install, ".sorvane-rollback")));
     EXPECT_EQ(f.dir.read("install/sorvane-launcher.exe.old"), f.old_launcher);
     f.expect_whole_tree_after_start("after a good update");
-    EXPECT_EQ(updater_tests::snapshot(f.install), f.new_tree);
+    EXPECT_EQ(folder_now(f.install), f.new_tree);
 }
 
 TEST(UpdateFaults, EachFailedOperationRollsBackOrKeepsTheWholeUpdate) {
@@ -154,6 +173,16 @@ TEST(UpdateFaults, AProcessEndingAtEachOperationIsRecoveredAtTheNextStart) {
         UpdateFolder f;
         auto installed = f.install_update({{"DRIVER_EXIT_AT", std::to_string(k)}});
         EXPECT_EQ(installed.exit_code, 70) << k;
+#ifdef _WIN32
+        // The running image is moved aside before the new launcher takes its name, and a process that ends
+        // between those two renames leaves no launcher under the usual name. Both launchers are kept; with
+        // the previous one back in place, the next start finds a whole tree.
+        if (!platform::exists(f.exe)) {
+            EXPECT_EQ(f.dir.read("install/sorvane-launcher.exe.old"), f.old_launcher) << k;
+            EXPECT_EQ(f.dir.read("install/sorvane-launcher.exe.new"), f.new_launcher) << k;
+            ASSERT_TRUE(platform::rename_replace(f.exe + ".old", f.exe)) << k;
+        }
+#endif
         f.expect_whole_tree_after_start("ending before operation " + std::to_string(k));
     }
 }
@@ -201,7 +230,7 @@ TEST(UpdateFaults, AnInterruptedRecoveryIsFinishedByTheStartAfterIt) {
     ASSERT_TRUE(platform::is_file(probe.exe));
     const int recovery_ops = probe.start().operations;
     ASSERT_GT(recovery_ops, 5);
-    EXPECT_EQ(updater_tests::snapshot(probe.install), probe.old_tree);
+    EXPECT_EQ(folder_now(probe.install), probe.old_tree);
 
     for (int k = 1; k <= recovery_ops; ++k) {
         for (const char* mode : {"DRIVER_FAIL_AT", "DRIVER_EXIT_AT"}) {
@@ -210,7 +239,7 @@ TEST(UpdateFaults, AnInterruptedRecoveryIsFinishedByTheStartAfterIt) {
             ASSERT_TRUE(platform::rename_replace(f.exe + ".old", f.exe));
             (void)f.start({{mode, std::to_string(k)}});
             f.expect_whole_tree_after_start(std::string(mode) + " " + std::to_string(k));
-            EXPECT_EQ(updater_tests::snapshot(f.install), f.old_tree);
+            EXPECT_EQ(folder_now(f.install), f.old_tree);
         }
     }
 }

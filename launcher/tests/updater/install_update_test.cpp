@@ -117,7 +117,7 @@ protected:
 testing_support::HttpsServer* Install::server = nullptr;
 
 TEST_F(Install, AGoodUpdateFromTheInstallFolder) {
-    dir.write("data/launcher-config.json", R"({"paths":{"kelnExe":")" + install + R"(/keln.exe"}})");
+    dir.write("data/launcher-config.json", json{{"paths", {{"kelnExe", install + "/keln.exe"}}}}.dump());
     auto r = run(platform::join(install, "sorvane.exe"));
     ASSERT_TRUE(r.has_value()) << r.error().text();
     EXPECT_EQ(r->latest_version, "0.4.0");
@@ -189,7 +189,7 @@ TEST_F(Install, WhenTheInstallFolderCopyCannotBeWrittenTheUpdateIsUndone) {
 
 TEST_F(Install, AnArchiveWithoutLauncherRestartsTheRunningOne) {
     set_archive({{"docs/a.md", "doc"}});
-    dir.write("data/launcher-config.json", R"({"paths":{"kelnExe":")" + install + R"(/keln.exe"}})");
+    dir.write("data/launcher-config.json", json{{"paths", {{"kelnExe", install + "/keln.exe"}}}}.dump());
     std::string config_before = dir.read("data/launcher-config.json");
     ASSERT_TRUE(run(""));  // kelnExe empty: the launcher's own folder
     EXPECT_EQ(started, std::vector<std::string>{exe});
@@ -276,6 +276,8 @@ TEST_F(Install, GuardsComeBeforeAnyRequest) {
     EXPECT_TRUE(server->requests().empty());
 }
 
+#ifndef _WIN32
+// flock(1) is a Linux tool; the next test holds the lock from another process on every system.
 TEST_F(Install, TheInstallLockFileHeldByAnotherProcess) {
     platform::ProcessStart request;
     request.argv = {"flock", "-n", platform::join(install, ".sorvane-install.lock"), "-c", "echo held; sleep 30"};
@@ -292,6 +294,33 @@ TEST_F(Install, TheInstallLockFileHeldByAnotherProcess) {
     EXPECT_TRUE(r.error().text().starts_with("Another SORVANE installation is running: ")) << r.error().text();
     EXPECT_EQ(tree(), before);
     EXPECT_TRUE(started.empty());
+}
+#endif
+
+TEST_F(Install, TheInstallLockTakenByAnotherLauncherProcess) {
+    platform::ProcessStart request;
+    request.argv = {UPDATE_DRIVER_EXE, "hold-lock", install};
+    request.in = platform::StreamMode::pipe;
+    auto holder = platform::spawn_process(request);
+    ASSERT_TRUE(holder.has_value()) << holder.error().text();
+    auto out = holder->take_stdout();
+    std::array<char, 16> buf{};
+    auto said = out.read(buf);
+    ASSERT_TRUE(said.has_value());
+    ASSERT_EQ(std::string_view(buf.data(), *said).substr(0, 4), "held");  // the lock is taken once it speaks
+
+    const Tree before = tree();
+    auto r = run();
+    holder->take_stdin().close();  // the holder ends and its lock goes with it
+    auto ended = holder->wait();
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(r.error().text().starts_with("Another SORVANE installation is running: ")) << r.error().text();
+    EXPECT_EQ(tree(), before);
+    EXPECT_TRUE(started.empty());
+    ASSERT_TRUE(ended.has_value());
+    EXPECT_EQ(ended->code, 0);
+    auto again = run();
+    EXPECT_TRUE(again.has_value()) << again.error().text();
 }
 
 TEST_F(Install, AFailedRelaunchLeavesTheUpdateApplied) {

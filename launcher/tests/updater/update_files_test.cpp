@@ -121,9 +121,11 @@ TEST(WriteUpdateFile, WritesThroughATemporaryFileAndCreatesFolders) {
 
 TEST(WriteUpdateFile, ATargetTheRenameCannotReplaceIsDeletedFirst) {
     testing_support::TempDir dir;
-    // A read-only file is never replaced by a rename, but it can be deleted.
     std::string target = dir.write("README.md", "old");
+#ifndef _WIN32
+    // A read-only file is never replaced by a rename, but it can be deleted. (On Windows it can be neither.)
     ASSERT_EQ(std::system(("chmod a-w '" + target + "'").c_str()), 0);
+#endif
     ASSERT_TRUE(updater::write_update_file(target, "new"));
     EXPECT_EQ(dir.read("README.md"), "new");
 

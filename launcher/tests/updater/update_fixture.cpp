@@ -69,7 +69,11 @@ void make_update_zip(const std::string& path, const Tree& members, const std::ve
     nlohmann::json listing = nlohmann::json::array();
     for (std::size_t i = 0; i < names.size(); ++i) {
         std::string data_file = path + ".member" + std::to_string(i);
-        write_tree("/", {{data_file.substr(1), members.at(names[i])}});
+        (void)platform::remove_file(data_file);
+        auto f = platform::File::create_new(data_file);
+        ASSERT_TRUE(f.has_value()) << data_file;
+        ASSERT_TRUE(f->write_all(members.at(names[i])));
+        ASSERT_TRUE(f->close());
         listing.push_back({{"name", names[i]}, {"data_file", data_file}, {"method", "stored"}});
     }
     testing_support::make_zip(path, listing);

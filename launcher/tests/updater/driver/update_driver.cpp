@@ -5,6 +5,9 @@
 //   update-driver install ARCHIVE   the start-up, then the verified archive installed into its own folder
 //                                   and the relaunch target started (unless DRIVER_NO_RELAUNCH is set)
 //
+//   update-driver hold-lock FOLDER  takes FOLDER's install lock file, writes "held" to its output and keeps
+//                                   the lock until its input ends (for the tests of a lock held elsewhere)
+//
 // Each step appends one line to the file named by DRIVER_REPORT ("start ok", "start failed: …",
 // "install ok", "install failed: …", then "operations N": the changing file operations counted).
 // DRIVER_FAIL_AT="k[,k…]" fails those file operations (counting from 1); DRIVER_EXIT_AT=k ends the
@@ -32,7 +35,7 @@ int operations = 0;
 void report(const std::string& line) {
     auto path = platform::get_env("DRIVER_REPORT");
     if (!path) return;
-    if (FILE* f = std::fopen(path->c_str(), "a")) {
+    if (FILE* f = std::fopen(path->c_str(), "ab")) {
         std::fprintf(f, "%s\n", line.c_str());
         std::fclose(f);
     }
@@ -52,9 +55,22 @@ void install_hook() {
     });
 }
 
+int hold_lock(const std::string& folder) {
+    auto lock = updater::lock_install_folder(folder);
+    if (!lock) {
+        std::fprintf(stderr, "%s\n", lock.error().text().c_str());
+        return 1;
+    }
+    std::fputs("held\n", stdout);
+    std::fflush(stdout);
+    while (std::fgetc(stdin) != EOF) {}
+    return 0;
+}
+
 }  // namespace
 
 int program_main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "hold-lock") return hold_lock(argv[2]);
     install_hook();
     updater::ThisProgram program;
 
