@@ -90,6 +90,7 @@ public:
 #endif
         new_tree.erase("shader-replace/stale.fx");
         new_tree["CHANGELOG.md"] = "changes";
+        new_tree = as_compared(new_tree);
     }
 
     DriverRun run(std::vector<std::string> args, const std::map<std::string, std::string>& extra) const {
