@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 
 #include "common/text.hpp"
@@ -220,6 +221,50 @@ TEST(UpdateFaults, AnInterruptedRollbackIsFinishedAtTheNextStart) {
             f.expect_whole_tree_after_start("ending before rollback operation " + std::to_string(k));
         }
     }
+}
+
+// The previous launcher still runs from <exe>.old when the new one starts: the start goes on normally.
+// Windows cannot delete the running image, so <exe>.old stays until a start after that process has ended;
+// and an update meanwhile cannot move the running launcher aside to <exe>.old, so it is undone whole.
+TEST(UpdateFaults, APreviousLauncherStillRunningFromTheOldCopy) {
+    UpdateFolder f;
+    const std::string old_copy = f.exe + ".old";
+    ASSERT_TRUE(platform::copy_file_new(f.exe, old_copy));
+    ASSERT_TRUE(platform::set_executable(old_copy));
+    platform::ProcessStart request;
+    request.argv = {old_copy, "wait"};
+    request.in = platform::StreamMode::pipe;
+    auto previous = platform::spawn_process(request);
+    ASSERT_TRUE(previous.has_value()) << previous.error().text();
+    auto out = previous->take_stdout();
+    std::array<char, 16> buf{};
+    auto said = out.read(buf);
+    ASSERT_TRUE(said.has_value());
+    ASSERT_EQ(std::string_view(buf.data(), *said).substr(0, 7), "running");
+
+    EXPECT_EQ(f.start().report, std::vector<std::string>{"start ok"});
+#ifdef _WIN32
+    EXPECT_TRUE(platform::is_file(old_copy));
+    auto installed = f.install_update({});
+    ASSERT_EQ(installed.report.size(), 2u);
+    EXPECT_TRUE(installed.report[1].starts_with("install failed: Backing up running launcher in " + f.install +
+                                                " before replacement: "))
+        << installed.report[1];
+    EXPECT_EQ(folder_now(f.install), as_compared([&] {
+        Tree t = f.old_tree;
+        t["sorvane-launcher.exe.old"] = f.old_launcher;
+        return t;
+    }()));
+#else
+    EXPECT_FALSE(platform::exists(old_copy));
+#endif
+    previous->take_stdin().close();
+    auto ended = previous->wait();
+    ASSERT_TRUE(ended.has_value());
+    EXPECT_EQ(ended->code, 0);
+    EXPECT_EQ(f.start().report, std::vector<std::string>{"start ok"});
+    EXPECT_FALSE(platform::exists(old_copy));
+    EXPECT_EQ(folder_now(f.install), f.old_tree);
 }
 
 // The recovery at start-up itself stopped at each of its operations: the start after it completes it.

@@ -7,6 +7,8 @@
 //
 //   update-driver hold-lock FOLDER  takes FOLDER's install lock file, writes "held" to its output and keeps
 //                                   the lock until its input ends (for the tests of a lock held elsewhere)
+//   update-driver wait              writes "running" to its output and runs until its input ends, touching
+//                                   nothing (a previous launcher that still runs)
 //
 // Each step appends one line to the file named by DRIVER_REPORT ("start ok", "start failed: …",
 // "install ok", "install failed: …", then "operations N": the changing file operations counted).
@@ -55,22 +57,27 @@ void install_hook() {
     });
 }
 
+int run_until_input_ends(const char* word) {
+    std::printf("%s\n", word);
+    std::fflush(stdout);
+    while (std::fgetc(stdin) != EOF) {}
+    return 0;
+}
+
 int hold_lock(const std::string& folder) {
     auto lock = updater::lock_install_folder(folder);
     if (!lock) {
         std::fprintf(stderr, "%s\n", lock.error().text().c_str());
         return 1;
     }
-    std::fputs("held\n", stdout);
-    std::fflush(stdout);
-    while (std::fgetc(stdin) != EOF) {}
-    return 0;
+    return run_until_input_ends("held");
 }
 
 }  // namespace
 
 int program_main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "hold-lock") return hold_lock(argv[2]);
+    if (argc == 2 && std::string(argv[1]) == "wait") return run_until_input_ends("running");
     install_hook();
     updater::ThisProgram program;
 
