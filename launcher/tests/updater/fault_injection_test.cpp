@@ -250,11 +250,10 @@ TEST(UpdateFaults, APreviousLauncherStillRunningFromTheOldCopy) {
     EXPECT_TRUE(installed.report[1].starts_with("install failed: Backing up running launcher in " + f.install +
                                                 " before replacement: "))
         << installed.report[1];
-    EXPECT_EQ(folder_now(f.install), as_compared([&] {
-        Tree t = f.old_tree;
-        t["sorvane-launcher.exe.old"] = f.old_launcher;
-        return t;
-    }()));
+    Tree with_old_copy = f.old_tree;
+    with_old_copy["sorvane-launcher.exe.old"] = f.old_launcher;
+    with_old_copy["sorvane-launcher.exe.new"] = f.new_launcher;  // the staged copy waits for the next start
+    EXPECT_EQ(updater_tests::differences(folder_now(f.install), as_compared(with_old_copy)), "");
 #else
     EXPECT_FALSE(platform::exists(old_copy));
 #endif
@@ -264,7 +263,7 @@ TEST(UpdateFaults, APreviousLauncherStillRunningFromTheOldCopy) {
     EXPECT_EQ(ended->code, 0);
     EXPECT_EQ(f.start().report, std::vector<std::string>{"start ok"});
     EXPECT_FALSE(platform::exists(old_copy));
-    EXPECT_EQ(folder_now(f.install), f.old_tree);
+    EXPECT_EQ(updater_tests::differences(folder_now(f.install), f.old_tree), "");
 }
 
 // The recovery at start-up itself stopped at each of its operations: the start after it completes it.
