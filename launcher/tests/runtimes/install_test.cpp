@@ -103,12 +103,8 @@ TEST_F(Install, DownloadSizeCapsBeforeAnyFileAndWhileStreaming) {
     const Case cases[] = {
         // Announced exactly at the cap: accepted (the short body then breaks the transfer).
         {{{"body", "short"}, {"length", kDownloadCap}},
-#ifdef _WIN32
-         "Reading the response from https://pkg.test/direct/a.dll failed: the body ended after 5 of 536870912 bytes"},
-#else
          "Reading the response from https://pkg.test/direct/a.dll failed: transfer closed with 536870907 bytes "
          "remaining to read"},
-#endif
         {{{"body", "short"}, {"length", kDownloadCap + 1}}, "a.dll exceeds the download size limit"},
         {{{"body_repeat", {97, kDownloadCap + 1}}, {"length", "none"}}, "a.dll exceeds the download size limit"},
     };
