@@ -53,7 +53,8 @@ TEST_F(Http, StatusesHeadersAndBodies) {
                         {"pkg.test/nolength", {{"body", "until close"}, {"length", "none"}}},
                         {"pkg.test/gone", {{"status", 410}, {"body", "gone"}}},
                         {"pkg.test/odd", {{"status", 599}}},
-                        {"pkg.test/teapot", {{"status", 418}}}});
+                        {"pkg.test/teapot", {{"status", 418}}},
+                        {"pkg.test/?q=1", {{"body", "query"}}}});
     struct Case {
         const char* path;
         int status;
@@ -63,6 +64,7 @@ TEST_F(Http, StatusesHeadersAndBodies) {
     };
     const Case cases[] = {
         {"/ok", 200, 5, "hello", ""},
+        {"?q=1", 200, 5, "query", ""},  // a query without a path asks for "/"
         {"/chunked", 200, std::nullopt, "in pieces", ""},
         {"/nolength", 200, std::nullopt, "until close", ""},
         {"/missing", 404, 0, "", "HTTP status 404 Not Found for https://pkg.test/missing"},

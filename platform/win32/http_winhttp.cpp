@@ -308,7 +308,14 @@ struct Response::Transfer {
 
 common::Result<> Response::Transfer::start(const std::vector<Header>& extra) {
     const ClientOptions& o = *options;
-    auto wide_url = win32::to_wide(url);
+    // A query or fragment right after the host ("https://host?q") asks for the path "/"; WinHttpCrackUrl is
+    // not relied on to see that.
+    std::string cracked = url;
+    if (auto scheme_end = cracked.find("://"); scheme_end != std::string::npos) {
+        auto after_host = cracked.find_first_of("/?#", scheme_end + 3);
+        if (after_host != std::string::npos && cracked[after_host] != '/') cracked.insert(after_host, "/");
+    }
+    auto wide_url = win32::to_wide(cracked);
     if (!wide_url) return common::fail(fmt::format("Request to {} failed: {}", url, wide_url.error().text()));
 
     URL_COMPONENTS parts{};
@@ -326,7 +333,8 @@ common::Result<> Response::Transfer::start(const std::vector<Header>& extra) {
     host = win32::from_wide(wide_host);
     if (wide_host.empty()) return common::fail(request_failure(ERROR_WINHTTP_INVALID_URL));
     // The path and query as they stand (they follow each other in the location); a fragment is not sent.
-    std::wstring object(parts.lpszUrlPath ? parts.lpszUrlPath : L"", parts.dwUrlPathLength + parts.dwExtraInfoLength);
+    const wchar_t* target = parts.lpszUrlPath ? parts.lpszUrlPath : parts.lpszExtraInfo;
+    std::wstring object = target ? std::wstring(target, parts.dwUrlPathLength + parts.dwExtraInfoLength) : L"";
     if (auto hash = object.find(L'#'); hash != std::wstring::npos) object.erase(hash);
     if (object.empty() || object.front() != L'/') object.insert(object.begin(), L'/');
 
