@@ -13,6 +13,8 @@
 //   SORVANE_TEST_CONNECT_TO       "host=address:port,..." sends those host names to a loopback server
 //   SORVANE_TEST_CATALOG_DIGESTS  a digest data file (the format of catalog_digests.txt) for the runtime
 //                                 package catalog
+//   SORVANE_TEST_ROAMING_APP_DATA the folder taken for the roaming application-data folder when the
+//                                 data folder is chosen (Windows names its own whatever APPDATA says)
 //
 // SORVANE_TEST_HELPER_LIMIT_MS, when set to a positive number, is the time limit of every helper program
 // the PC checks and fixes start, so that tests of a hanging stand-in end quickly. The launcher itself has
@@ -177,6 +179,8 @@ int program_main(int, char**) {
     HostApp app(out);
     NoWindow windows;
     launcher::LauncherApp launcher_app;
+    if (auto roaming = platform::get_env("SORVANE_TEST_ROAMING_APP_DATA"); roaming && !roaming->empty())
+        launcher_app.use_roaming_folder(*roaming);
     auto network = test_network();
     if (network) launcher_app.use_update_network(updater::UpdaterNetwork{network});
     auto sources = test_runtime_sources(network);

@@ -19,7 +19,7 @@ common::Result<> LauncherApp::setup(AppHandle& app, WindowHost& windows) {
     if (auto r = updater::recover_interrupted_update(); !r) return r;
     (void)updater::remove_stale_launcher_copies();
 
-    auto data_dir = choose_data_dir();
+    auto data_dir = choose_data_dir(roaming_folder_);
     if (!data_dir) return std::unexpected(data_dir.error());
 
     std::string webview = platform::join(*data_dir, "webview");
@@ -35,6 +35,8 @@ common::Result<> LauncherApp::setup(AppHandle& app, WindowHost& windows) {
 
     return windows.create_main_window(webview);
 }
+
+void LauncherApp::use_roaming_folder(std::string folder) { roaming_folder_ = std::move(folder); }
 
 void LauncherApp::use_update_network(updater::UpdaterNetwork network) {
     update_network_ = std::make_shared<const updater::UpdaterNetwork>(std::move(network));

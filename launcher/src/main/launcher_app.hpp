@@ -3,6 +3,8 @@
 // The desktop shell and the headless command host drive the same object.
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "main/app.hpp"
@@ -20,6 +22,10 @@ public:
     // otherwise `reply` is called exactly once, at once for a synchronous command, later for an async one.
     bool dispatch(std::string_view command, JsonValue args, Reply reply);
 
+    // For test hosts only, before `setup`: the folder the data folder is chosen in place of the roaming
+    // application-data folder (on Windows the system names that one whatever the environment says).
+    // The launcher itself never calls it.
+    void use_roaming_folder(std::string folder);
     // For test hosts only, before `setup`: how the updater reaches the network (a loopback server).
     // The launcher itself never calls it.
     void use_update_network(updater::UpdaterNetwork network);
@@ -36,6 +42,7 @@ public:
 private:
     AppHandle* app_ = nullptr;
     std::shared_ptr<Launcher> launcher_;
+    std::optional<std::string> roaming_folder_;
     std::shared_ptr<const updater::UpdaterNetwork> update_network_;
     std::shared_ptr<const runtimes::RuntimeSources> runtime_sources_;
 };

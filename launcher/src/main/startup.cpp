@@ -6,7 +6,7 @@
 
 namespace launcher {
 
-common::Result<std::string> choose_data_dir() {
+common::Result<std::string> choose_data_dir(const std::optional<std::string>& roaming_folder) {
     if (auto exe = platform::current_exe()) {
         if (auto folder = platform::parent(*exe); folder && !folder->empty()) {
             if (platform::is_file(platform::join(*folder, "launcher-config.json"))) return *folder;
@@ -15,7 +15,7 @@ common::Result<std::string> choose_data_dir() {
     if (platform::is_folder(portable_user_data_root)) {
         return std::string(portable_user_data_root) + platform::separator() + "sorvane-launcher";
     }
-    auto roaming = platform::roaming_app_data();
+    auto roaming = roaming_folder ? common::Result<std::string>(*roaming_folder) : platform::roaming_app_data();
     if (!roaming) return std::unexpected(roaming.error());
     return platform::join(*roaming, app_identifier);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The setup step's pieces: where the launcher keeps its files.
 
+#include <optional>
 #include <string>
 
 #include "build_info/version.hpp"
@@ -16,6 +17,7 @@ inline constexpr const char* portable_user_data_root = "F:/UserData";
 // The first rule that matches: the executable's own folder when it holds `launcher-config.json` as a file;
 // `F:/UserData` + separator + `sorvane-launcher` when `F:/UserData` is a folder; the roaming
 // application-data folder joined with `app.sorvane.launcher`. Fails only when that last folder is unknown.
-common::Result<std::string> choose_data_dir();
+// `roaming`, when given, is taken as the roaming folder (test hosts only).
+common::Result<std::string> choose_data_dir(const std::optional<std::string>& roaming = std::nullopt);
 
 }  // namespace launcher

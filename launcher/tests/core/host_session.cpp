@@ -35,13 +35,26 @@ HostSession::HostSession() {}
 std::string HostSession::data_dir() const { return dir_.at("config/app.sorvane.launcher"); }
 
 std::map<std::string, std::string> HostSession::host_environment() const {
+#ifdef _WIN32
+    const char list_separator = ';';
+#else
+    const char list_separator = ':';
+#endif
     std::string path;
-    for (const auto& p : path_prefix) path += p + ":";
-    path += platform::get_env("PATH").value_or("/usr/bin:/bin");
+    for (const auto& p : path_prefix) path += p + list_separator;
+    if (inherit_path) path += platform::get_env("PATH").value_or("/usr/bin:/bin");
+    else if (!path.empty()) path.pop_back();
     std::map<std::string, std::string> vars = {{"HOME", dir_.path()},
                                                {"XDG_CONFIG_HOME", dir_.at("config")},
                                                {"XDG_DATA_HOME", dir_.at("data")},
                                                {"PATH", path}};
+#ifdef _WIN32
+    // The system names the roaming folder whatever the environment says: the host takes this one instead.
+    vars["SORVANE_TEST_ROAMING_APP_DATA"] = dir_.at("config");
+    // What every Windows program expects to find in its environment.
+    for (const char* name : {"SystemRoot", "WINDIR", "TEMP", "TMP"})
+        if (auto value = platform::get_env(name)) vars[name] = *value;
+#endif
     for (const auto& [k, v] : env) vars[k] = v;
     return vars;
 }
@@ -91,13 +104,22 @@ Value HostSession::call(const std::string& cmd, const Value& args) const {
 }
 
 std::string install_fake_opener(HostSession& host) {
-    std::string bin = host.dir().mkdir("fakebin");
     std::string log = host.dir().at("opened.txt");
+#ifdef _WIN32
+    // Explorer in a Windows folder of the test's own.
+    std::string windows = host.dir().mkdir("fakewindows");
+    std::string exe = platform::join(windows, "explorer.exe");
+    EXPECT_TRUE(platform::copy_file_new(FAKE_WINDOWS_TOOL_EXE, exe));
+    host.dir().write("fakewindows/explorer.exe.mode", "opener\n\n" + log + "\n");
+    host.env["WINDIR"] = windows;
+#else
+    std::string bin = host.dir().mkdir("fakebin");
     std::string script = "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + log + "'\n";
     std::string path = host.dir().write("fakebin/xdg-open", script);
     std::string cmd = "chmod +x '" + path + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     host.path_prefix.push_back(bin);
+#endif
     return log;
 }
 

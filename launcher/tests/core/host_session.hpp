@@ -34,6 +34,8 @@ public:
     std::map<std::string, std::string> env;
     // Folders put in front of PATH.
     std::vector<std::string> path_prefix;
+    // Whether PATH goes on with this process's own PATH after them (else it is those folders alone).
+    bool inherit_path = true;
     // The program run: launcher-host, or a copy of it elsewhere.
     std::string program = LAUNCHER_HOST_EXE;
 
@@ -74,7 +76,8 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// A stand-in for the desktop's opener (`xdg-open` first on PATH) that appends each argument as a line to
+// A stand-in for the desktop's opener (`xdg-open` first on PATH; on Windows explorer.exe in the folder
+// WINDIR names) that appends each argument as a line to
 // the file whose path it returns.
 std::string install_fake_opener(HostSession& host);
 // The file's text once it holds at least `lines` lines (waits up to five seconds), else "<nothing opened>".

@@ -1,11 +1,12 @@
 // pc_checks and pc_fix through the real launcher-host, with stand-ins for reg.exe, tasklist.exe and
-// powershell.exe first on PATH: small scripts that record their arguments and answer from fixture files
-// laid out like the real programs' output.
+// powershell.exe on PATH: copies of a small program that records its arguments and answers from fixture
+// files laid out like the real programs' output.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -13,6 +14,7 @@
 #include "host_session.hpp"
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
+#include "platform/process.hpp"
 
 namespace {
 
@@ -31,49 +33,30 @@ std::string fixture_name(std::string text) {
     return text;
 }
 
-const char* reg_body = R"sh(case "$1" in
-  query) f="$A/reg-$(printf '%s' "$4" | tr '/\\:' '___')"
-         if [ -f "$f" ]; then cat "$f"; exit 0; fi
-         echo "ERROR: The system was unable to find the specified registry key or value." >&2; exit 1;;
-  add) exit "$(cat "$A/reg-add-exit" 2>/dev/null || echo 0)";;
-esac
-exit 1
-)sh";
-const char* tasklist_body = R"sh([ -f "$A/tasklist" ] || exit 1
-cat "$A/tasklist"
-)sh";
-const char* powershell_body = R"sh(if [ "$3" = "-Command" ]; then
-  d=$(printf '%s' "$4" | sed -n "s/^(Get-PSDrive '\(.*\)')\.Free\$/\1/p" | tr '/\\:' '___')
-  [ -f "$A/free-$d" ] && cat "$A/free-$d"
-  exit 0
-fi
-exit "$(cat "$A/powershell-exit" 2>/dev/null || echo 0)"
-)sh";
-const char* hang_body = "exec sleep 60\n";
+// How an installed stand-in behaves: like the program, from the answer files; refusing; or hanging.
+enum class Behaviour { answer, fail, hang };
 
-// The stand-ins of one host session.
+// The stand-ins of one host session: copies of the fake-windows-tool program under the programs' names,
+// in a folder that is the host's whole PATH (so the system's own programs of those names are not found).
 class FakeWindowsTools {
 public:
     explicit FakeWindowsTools(HostSession& host)
         : host_(host), bin_(host.dir().mkdir("fakebin")), answers_(host.dir().mkdir("answers")),
           log_(host.dir().at("calls.log")) {
         host.path_prefix.push_back(bin_);
+        host.inherit_path = false;
     }
 
-    void install(const std::string& program, const char* body) const {
-        // Each call is one line: the program's name and its arguments, separated by U+001F. The line is
-        // written in one piece, since fixes run at the same time and their lines must not interleave.
-        std::string script = "#!/bin/sh\nA='" + answers_ +
-                             "'\nline=$(basename \"$0\"); us=$(printf '\\037'); "
-                             "for a in \"$@\"; do line=\"$line$us$a\"; done; printf '%s\\n' \"$line\" >> '" +
-                             log_ + "'\n" + body;
-        auto path = host_.dir().write("fakebin/" + program, script);
-        EXPECT_EQ(std::system(("chmod +x '" + path + "'").c_str()), 0);
+    void install(const std::string& program, Behaviour behaviour) const {
+        const std::string exe = platform::join(bin_, program);
+        (void)platform::remove_file(exe);
+        EXPECT_TRUE(platform::copy_file_new(FAKE_WINDOWS_TOOL_EXE, exe));
+        EXPECT_TRUE(platform::set_executable(exe));
+        const char* mode = behaviour == Behaviour::answer ? "answer" : behaviour == Behaviour::fail ? "fail" : "hang";
+        host_.dir().write("fakebin/" + program + ".mode", std::string(mode) + "\n" + answers_ + "\n" + log_ + "\n");
     }
     void install_all() const {
-        install("reg.exe", reg_body);
-        install("tasklist.exe", tasklist_body);
-        install("powershell.exe", powershell_body);
+        for (const char* program : {"reg.exe", "tasklist.exe", "powershell.exe"}) install(program, Behaviour::answer);
     }
     void answer(const std::string& file, const std::string& text) const { host_.dir().write("answers/" + file, text); }
     // What reg.exe query prints for one value.
@@ -217,23 +200,20 @@ TEST(PcChecksHost, CustomPagefileAndArgumentErrors) {
 TEST(PcChecksHost, MissingFailingAndHangingHelpers) {
     struct Setup {
         const char* why;
-        const char* reg;
-        const char* tasklist;
-        const char* powershell;
+        std::optional<Behaviour> helpers;  // none: no helper installed
     };
     const Setup setups[] = {
-        {"no helpers", nullptr, nullptr, nullptr},
-        {"failing helpers", "echo 'ERROR: Access is denied.' >&2; exit 1\n", "echo 'ERROR: x' >&2; exit 1\n",
-         "echo 'Get-PSDrive : Cannot find drive.' >&2; exit 1\n"},
-        {"hanging helpers", hang_body, hang_body, hang_body},
+        {"no helpers", std::nullopt},
+        {"failing helpers", Behaviour::fail},
+        {"hanging helpers", Behaviour::hang},
     };
     for (const auto& s : setups) {
         HostSession host;
         host.env["SORVANE_TEST_HELPER_LIMIT_MS"] = "300";
         FakeWindowsTools tools(host);
-        if (s.reg) tools.install("reg.exe", s.reg);
-        if (s.tasklist) tools.install("tasklist.exe", s.tasklist);
-        if (s.powershell) tools.install("powershell.exe", s.powershell);
+        if (s.helpers)
+            for (const char* program : {"reg.exe", "tasklist.exe", "powershell.exe"})
+                tools.install(program, *s.helpers);
         const auto cache = host.dir().mkdir("cache");
         auto run = host.run({{"pc_checks", checks_args({{"cacheDir", cache}})}});
         auto cards = reply_value(run, 1);
@@ -242,7 +222,7 @@ TEST(PcChecksHost, MissingFailingAndHangingHelpers) {
         EXPECT_EQ(card_line(cards, "overlays"), "<none>") << s.why;
         auto memory = find_card(cards, "memory")["detail"].get<std::string>();
         EXPECT_EQ(memory.find("shader cache drive"), std::string::npos) << s.why << ": " << memory;
-        if (s.reg) {
+        if (s.helpers) {
             EXPECT_FALSE(tools.calls("reg.exe").empty()) << s.why;
         }
     }
@@ -348,8 +328,17 @@ TEST(PcFixHost, PagefileDriveFallsBackToC) {
     }
 }
 
+// The error a start of a program that is on no PATH folder gives, as this system words it.
+std::string missing_program_error() {
+    platform::RunRequest run;
+    run.argv = {"sorvane-no-such-helper.exe"};
+    auto r = platform::run_captured(run);
+    return r ? std::string("<started>") : r.error().text();
+}
+
 TEST(PcFixHost, WithoutHelpersAndWithAHangingOne) {
     HostSession host;
+    host.inherit_path = false;  // the system's own reg.exe must not be found either
     const auto keln = host.dir().write("KELN/sorvane.exe", "");
     const Value config = {{"paths", {{"kelnExe", keln}}}};
     auto fixes = [&] {
@@ -360,15 +349,17 @@ TEST(PcFixHost, WithoutHelpersAndWithAHangingOne) {
     };
     // clang-format on
     auto missing = fixes();
-    EXPECT_EQ(error_of(missing, 1), "Starting PowerShell: No such file or directory (os error 2)");
-    EXPECT_EQ(error_of(missing, 2), "Starting PowerShell: No such file or directory (os error 2)");
-    EXPECT_EQ(error_of(missing, 3), "No such file or directory (os error 2)");
+    const std::string missing_text = missing_program_error();
+    EXPECT_NE(missing_text.find("(os error 2)"), std::string::npos) << missing_text;
+    EXPECT_EQ(error_of(missing, 1), "Starting PowerShell: " + missing_text);
+    EXPECT_EQ(error_of(missing, 2), "Starting PowerShell: " + missing_text);
+    EXPECT_EQ(error_of(missing, 3), missing_text);
     EXPECT_EQ(error_of(missing, 4), "The NVIDIA profile was not applied (administrator approval canceled or failed).");
 
     host.env["SORVANE_TEST_HELPER_LIMIT_MS"] = "300";
     FakeWindowsTools tools(host);
-    tools.install("reg.exe", hang_body);
-    tools.install("powershell.exe", hang_body);
+    tools.install("reg.exe", Behaviour::hang);
+    tools.install("powershell.exe", Behaviour::hang);
     auto hanging = fixes();
     EXPECT_EQ(error_of(hanging, 1), "The change was not made (administrator approval canceled or failed).");
     EXPECT_EQ(error_of(hanging, 2), "The change was not made (administrator approval canceled or failed).");

@@ -10,6 +10,7 @@
 #include "common/text.hpp"
 #include "host_session.hpp"
 #include "platform/fs.hpp"
+#include "platform/path.hpp"
 #include "platform/process.hpp"
 #include "testing/run_folders.hpp"
 
@@ -34,9 +35,8 @@ struct RunSetup {
         cache = f.cache;
         exe = f.exe;
         (void)platform::remove_file(exe);
-        platform::RunRequest copy;
-        copy.argv = {"cp", SORVANE_STANDIN_EXE, exe};
-        EXPECT_TRUE(platform::run_captured(copy));
+        EXPECT_TRUE(platform::copy_file_new(SORVANE_STANDIN_EXE, exe));
+        EXPECT_TRUE(platform::set_executable(exe));
         script = d.at("script.txt");
         record = d.at("record.jsonl");
         host.env["STANDIN_SCRIPT"] = script;
@@ -115,8 +115,8 @@ TEST(Runs, PlayStartsStreamsAndFinishes) {
     auto calls = s.calls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0]["cwd"], s.runtime);
-    EXPECT_EQ(calls[0]["argv"], (Value{s.exe, "run", s.game + "/game_scarlett_master.exe", "--execute", "--console",
-                                       "series-s", "--", "-skipToIIS"}));
+    EXPECT_EQ(calls[0]["argv"], (Value{s.exe, "run", platform::join(s.game, "game_scarlett_master.exe"), "--execute",
+                                       "--console", "series-s", "--", "-skipToIIS"}));
     EXPECT_EQ(calls[0]["env"]["KELN_DATA_DIR"], s.data);
     EXPECT_EQ(calls[0]["env"]["STANDIN_SCRIPT"], s.script);
 }
@@ -214,7 +214,7 @@ TEST(Runs, StartRefusalsSendNoEvent) {
               "invalid args `kind` for command `start_process`: unknown variant `Play`, "
               "expected one of `play`, `shaders`, `profile`");
     EXPECT_TRUE(refused.events().empty());
-    EXPECT_FALSE(platform::exists(s.data + "/7952987A/settings.ini"));
+    EXPECT_FALSE(platform::exists(platform::join(s.data, "7952987A", "settings.ini")));
 
     // A path the run cannot use is the reply; the logs folder that cannot be made is the system's error alone.
     Value no_exe = s.start_args("play");
@@ -222,7 +222,7 @@ TEST(Runs, StartRefusalsSendNoEvent) {
     auto r = s.host.run({{"start_process", no_exe}});
     EXPECT_EQ(error_of(r.reply(1)), "Choose an absolute path");
     EXPECT_TRUE(r.events().empty());
-    (void)platform::remove_tree(s.host.data_dir() + "/logs");
+    (void)platform::remove_tree(platform::join(s.host.data_dir(), "logs"));
     s.host.dir().write("config/app.sorvane.launcher/logs", "a file");
     r = s.host.run({{"start_process", s.start_args("profile")}, {"stop_process", Value::object()}});
     EXPECT_EQ(error_of(r.reply(1)), "File exists (os error 17)");
@@ -235,7 +235,7 @@ TEST(Runs, OnlyPlayAppliesTheSettingsChanges) {
     const Value changes = {{"upscaler_mode", "quality"}};
     s.host.run(
         {{"start_process", s.start_args("shaders", changes)}, {"start_process", s.start_args("profile", changes)}});
-    EXPECT_FALSE(platform::exists(s.data + "/7952987A/settings.ini"));
+    EXPECT_FALSE(platform::exists(platform::join(s.data, "7952987A", "settings.ini")));
     auto run = s.host.run({{"start_process", s.start_args("play", changes)}});
     EXPECT_EQ(run.reply(1)["ok"], Value(nullptr));
     EXPECT_NE(s.host.dir().read("gamedata/7952987A/settings.ini").find("upscaler_mode"), std::string::npos);

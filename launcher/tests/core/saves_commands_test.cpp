@@ -71,15 +71,16 @@ TEST(ImportSavesCommand, ImportsKeepsABackupAndRefusesWithoutTouchingAnything) {
     const std::string lead = "Imported 1 save files. Your previous SORVANE saves were kept in ";
     auto backup_of = [&](const Value& reply) {
         const std::string text = reply.contains("ok") ? reply["ok"].get<std::string>() : error_of(reply);
-        EXPECT_TRUE(text.starts_with(lead + mine + "/7952987A/saves-backup-") && text.ends_with(".")) << text;
+        EXPECT_TRUE(text.starts_with(lead + platform::join(mine, "7952987A", "saves-backup-")) && text.ends_with("."))
+            << text;
         return text.substr(lead.size(), text.size() - lead.size() - 1);
     };
     const std::string first = backup_of(run.reply(1));
-    EXPECT_EQ(platform::read_file(first + "/u/s/SARC0001").value_or("?"), "mine");
+    EXPECT_EQ(platform::read_file(platform::join(first, "u", "s", "SARC0001")).value_or("?"), "mine");
     // The second import, in the same second or the next, gets a backup of its own.
     const std::string second = backup_of(run.reply(2));
     EXPECT_NE(second, first);
-    EXPECT_EQ(platform::read_file(second + "/u/s/SARC0001").value_or("?"), "theirs");
+    EXPECT_EQ(platform::read_file(platform::join(second, "u", "s", "SARC0001")).value_or("?"), "theirs");
     EXPECT_EQ(host.dir().read("mine/7952987A/saves/u/s/SARC0001"), "theirs");
     EXPECT_EQ(host.dir().read("mine/7952987A/settings.ini"), "a=1\r\n");
 
@@ -132,7 +133,7 @@ TEST(InspectDravikProfile, DetectedProfileInMemberOrder) {
     auto run = p.host.run({
         {"inspect_dravik_profile", {{"dataDir", p.data}}},
         {"inspect_dravik_profile", {{"dataDir", p.data}, {"customDir", ""}}},
-        {"inspect_dravik_profile", {{"dataDir", p.profile + "/data"}, {"customDir", p.profile}}},
+        {"inspect_dravik_profile", {{"dataDir", platform::join(p.profile, "data")}, {"customDir", p.profile}}},
         {"inspect_dravik_profile", {{"customDir", p.profile}}},
         {"inspect_dravik_profile", {{"dataDir", p.data}, {"customDir", false}}},
     });
@@ -193,7 +194,8 @@ TEST(ImportFromDravik, ImportsEverythingAndTheReplyIsTheFile) {
                                              R"j("Controls (bindings.ini)","Game paths & launch options"])j");
     const std::string backup = ok["backupPath"];
     EXPECT_EQ(backup.rfind(p.own("backup-before-dravik-import-"), 0), 0u) << backup;
-    EXPECT_EQ(platform::read_file(backup + "/data/7952987A/settings.ini").value_or("?"), "mine=1\r\n");
+    EXPECT_EQ(platform::read_file(platform::join(backup, "data", "7952987A", "settings.ini")).value_or("?"),
+              "mine=1\r\n");
     EXPECT_EQ(ok["config"]["paths"]["bindings"], p.own("bindings.ini"));
     EXPECT_EQ(ok["config"]["launch"]["rt"], "hardware");
     EXPECT_EQ(p.host.dir().read("mydata/7952987A/data/SARC_01/a"), "12345");

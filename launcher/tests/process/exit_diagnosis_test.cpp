@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "platform/fs.hpp"
@@ -28,11 +30,12 @@ std::string data_dir_with_log(const TempDir& dir, const std::string& log) {
 
 // Sets a file's modification time `seconds` before now (a fraction may be given).
 void age_file(const std::string& path, double seconds) {
-    platform::RunRequest touch;
-    auto when = std::chrono::system_clock::now() - std::chrono::duration<double>(seconds);
-    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
-    touch.argv = {"touch", "-d", "@" + std::to_string(ns / 1000000000) + "." + std::to_string(ns % 1000000000), path};
-    ASSERT_TRUE(platform::run_captured(touch));
+    auto when = std::chrono::system_clock::now() -
+                std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(seconds));
+    std::error_code ec;
+    std::filesystem::last_write_time(std::filesystem::path(std::u8string(path.begin(), path.end())),
+                                     std::chrono::file_clock::from_sys(when), ec);
+    ASSERT_FALSE(ec) << ec.message();
 }
 
 const std::string generic_av =

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/fs.hpp"
+#include "platform/path.hpp"
 #include "run_fixture.hpp"
 
 namespace process {
@@ -67,12 +68,13 @@ TEST(LaunchEnvironment, EachKindSetsItsVariables) {
     EXPECT_TRUE(profile.args.empty());
 
     auto shaders = env_map(build(f, Kind::shaders, context_with(inherited)));
-    EXPECT_EQ(shaders, (std::map<std::string, std::string>{{"HOME", "/home/p"},
-                                                           {"NO_COLOR", "1"},
-                                                           {"KELN_LOG", "info"},
-                                                           {"KELN_GAME_DIR", f.game},
-                                                           {"KELN_CACHE_DIR", f.cache},
-                                                           {"KELN_SHADER_REPLACE", f.runtime + "/shader-replace"}}));
+    EXPECT_EQ(shaders, (std::map<std::string, std::string>{
+                           {"HOME", "/home/p"},
+                           {"NO_COLOR", "1"},
+                           {"KELN_LOG", "info"},
+                           {"KELN_GAME_DIR", f.game},
+                           {"KELN_CACHE_DIR", f.cache},
+                           {"KELN_SHADER_REPLACE", platform::join(f.runtime, "shader-replace")}}));
     EXPECT_TRUE(platform::is_folder(f.cache));  // created
 
     auto play = build(f, Kind::play);
@@ -82,12 +84,12 @@ TEST(LaunchEnvironment, EachKindSetsItsVariables) {
         {"KELN_LOG", "info"},
         {"KELN_GAME_DIR", f.game},
         {"KELN_CACHE_DIR", f.cache},
-        {"KELN_SHADER_REPLACE", f.runtime + "/shader-replace"},
+        {"KELN_SHADER_REPLACE", platform::join(f.runtime, "shader-replace")},
         {"KELN_DATA_DIR", f.data},
-        {"KELN_DLSS_PATH", f.runtime + "/dlss"},
-        {"KELN_FSR_PATH", f.runtime + "/fsr"},
-        {"KELN_XESS_PATH", f.runtime + "/xess"},
-        {"KELN_MNK_BINDINGS", f.game + "/bindings.ini"},
+        {"KELN_DLSS_PATH", platform::join(f.runtime, "dlss")},
+        {"KELN_FSR_PATH", platform::join(f.runtime, "fsr")},
+        {"KELN_XESS_PATH", platform::join(f.runtime, "xess")},
+        {"KELN_MNK_BINDINGS", platform::join(f.game, "bindings.ini")},
         {"KELN_OVERLAY_THEME", overlay_theme_value(settings::Theme{})},
         {"KELN_RT", "hardware"},
         {"KELN_SUBRENDER_WORKERS", "auto"},
@@ -98,9 +100,9 @@ TEST(LaunchEnvironment, EachKindSetsItsVariables) {
     };
     EXPECT_EQ(env, expected);
     // The default bindings were written for the run.
-    EXPECT_TRUE(platform::is_file(f.game + "/bindings.ini"));
-    EXPECT_EQ(play.args, (std::vector<std::string>{"run", f.game + "/game_scarlett_master.exe", "--execute",
-                                                   "--console", "series-s", "--", "-skipToIIS"}));
+    EXPECT_TRUE(platform::is_file(platform::join(f.game, "bindings.ini")));
+    EXPECT_EQ(play.args, (std::vector<std::string>{"run", platform::join(f.game, "game_scarlett_master.exe"),
+                                                   "--execute", "--console", "series-s", "--", "-skipToIIS"}));
 }
 
 TEST(LaunchEnvironment, OptionsAndArguments) {
@@ -137,7 +139,7 @@ TEST(LaunchEnvironment, OptionsAndArguments) {
     // clang-format off
     const std::map<std::string, std::string> options = {
         {"KELN_RESOLUTION", "2560x1440"},   {"KELN_DLSS_PRESET", "k"},       {"KELN_DLSS_INT8", "on"},
-        {"KELN_DLSS_INT8_DIR", f.game + "/bin/dlss-int8"},                    {"KELN_SUBRENDER_WORKERS", "5"},
+        {"KELN_DLSS_INT8_DIR", platform::join(f.game, "bin", "dlss-int8")},                    {"KELN_SUBRENDER_WORKERS", "5"},
         {"KELN_LAZY_PIPELINES", "1"},       {"KELN_PERF_OVERLAY", "1"},      {"KELN_ULTRAWIDE", "1"},
         {"KELN_NO_TEARING", "1"},           {"KELN_VSYNC", "1"},             {"KELN_ASYNC_COMPUTE", "0"},
         {"KELN_WEATHER_FIX", "1"},          {"KELN_DS_TRIGGERS", "0"},       {"KELN_DS_HAPTICS", "0"},
@@ -148,9 +150,9 @@ TEST(LaunchEnvironment, OptionsAndArguments) {
     // clang-format on
     for (const auto& [name, value] : options) EXPECT_EQ(env[name], value) << name;
     EXPECT_FALSE(env.contains("KELN_DS_TRIGGER_STRENGTH"));
-    EXPECT_EQ(command.args,
-              (std::vector<std::string>{"run", f.game + "/game_scarlett_master.exe", "--execute", "--console",
-                                        "series-x", "--stream-budget", "2048", "--card-budget", "512", "--"}));
+    EXPECT_EQ(command.args, (std::vector<std::string>{"run", platform::join(f.game, "game_scarlett_master.exe"),
+                                                      "--execute", "--console", "series-x", "--stream-budget", "2048",
+                                                      "--card-budget", "512", "--"}));
     EXPECT_EQ(float_env_text(1.0f), "1");
     EXPECT_EQ(float_env_text(0.1f), "0.1");
     EXPECT_EQ(float_env_text(1e-7f), "0.0000001");
@@ -180,11 +182,11 @@ TEST(LaunchEnvironment, ComponentFoldersAndFrameGeneration) {
     f.dir.write("runtime/streamline/sl.interposer.dll", "");
     f.dir.write("game/bin/mfg/MFGUnlocker.dll", "");
     auto env = env_map(build(f, Kind::play));
-    EXPECT_EQ(env["KELN_DLSS_PATH"], f.game + "/bin/dlss");
-    EXPECT_EQ(env["KELN_FSR_PATH"], f.runtime + "/fsr");
-    EXPECT_EQ(env["KELN_XESS_PATH"], f.runtime + "/xess");
-    EXPECT_EQ(env["KELN_STREAMLINE_DIR"], f.runtime + "/streamline");
-    EXPECT_EQ(env["KELN_MFG_UNLOCKER"], f.game + "/bin/mfg/MFGUnlocker.dll");
+    EXPECT_EQ(env["KELN_DLSS_PATH"], platform::join(f.game, "bin", "dlss"));
+    EXPECT_EQ(env["KELN_FSR_PATH"], platform::join(f.runtime, "fsr"));
+    EXPECT_EQ(env["KELN_XESS_PATH"], platform::join(f.runtime, "xess"));
+    EXPECT_EQ(env["KELN_STREAMLINE_DIR"], platform::join(f.runtime, "streamline"));
+    EXPECT_EQ(env["KELN_MFG_UNLOCKER"], platform::join(f.game, "bin", "mfg", "MFGUnlocker.dll"));
     EXPECT_EQ(f.dir.read("runtime/RTX40MFG-UI.ini"), "[Overlay]\r\nFirstLaunchMenuShown=1\r\n");
 
     // XeSS frame generation at 3x takes the place of the unlocker, even with the DLL present.
@@ -210,10 +212,10 @@ TEST(LaunchEnvironment, BindingsFileFallsBackToTheDataFolderThenIsLeftOut) {
     RunFolders f;
     f.dir.mkdir("game/bindings.ini");  // cannot be written
     auto env = env_map(build(f, Kind::play));
-    EXPECT_EQ(env["KELN_MNK_BINDINGS"], f.data + "/bindings.ini");
-    EXPECT_TRUE(platform::is_file(f.data + "/bindings.ini"));
+    EXPECT_EQ(env["KELN_MNK_BINDINGS"], platform::join(f.data, "bindings.ini"));
+    EXPECT_TRUE(platform::is_file(platform::join(f.data, "bindings.ini")));
 
-    (void)platform::remove_file(f.data + "/bindings.ini");
+    (void)platform::remove_file(platform::join(f.data, "bindings.ini"));
     f.dir.mkdir("gamedata/bindings.ini");
     env = env_map(build(f, Kind::play));
     EXPECT_FALSE(env.contains("KELN_MNK_BINDINGS"));
@@ -231,7 +233,7 @@ TEST(LaunchCommand, FailuresByKind) {
     };
     // clang-format off
     const Case cases[] = {
-        {[](RunFolders& f) { f.config.paths.keln_exe = f.runtime + "/sorvane-launcher.exe"; }, Kind::profile,
+        {[](RunFolders& f) { f.config.paths.keln_exe = platform::join(f.runtime, "sorvane-launcher.exe"); }, Kind::profile,
          "SORVANE Executable is set to sorvane-launcher.exe (the launcher itself). Select sorvane.exe in Settings -> "
          "Game & Paths."},
         {[](RunFolders& f) { f.config.paths.game_dir = f.runtime; }, Kind::shaders,
@@ -239,7 +241,7 @@ TEST(LaunchCommand, FailuresByKind) {
         {[](RunFolders& f) { f.config.paths.cache_dir = "cache"; }, Kind::shaders, "Choose an absolute path"},
         {[](RunFolders& f) { f.config.paths.shader_replace = f.dir.write("file", ""); }, Kind::shaders,
          "Select a shader replacement folder"},
-        {[](RunFolders& f) { (void)platform::remove_empty_folder(f.runtime + "/shader-replace"); }, Kind::shaders,
+        {[](RunFolders& f) { (void)platform::remove_empty_folder(platform::join(f.runtime, "shader-replace")); }, Kind::shaders,
          ""},
         {[](RunFolders& f) { f.config.paths.cache_dir = f.dir.write("cachefile/x", "") + "/sub"; }, Kind::shaders,
          "x is a file"},
@@ -257,8 +259,9 @@ TEST(LaunchCommand, FailuresByKind) {
         ASSERT_FALSE(r) << c.message;
         std::string expected = c.message;
         if (expected.empty())
-            expected = "Missing 'shader-replace' folder next to sorvane.exe (" + f.runtime +
-                       "/shader-replace). Extract the full sorvane-win64.zip archive (including the shader-replace "
+            expected = "Missing 'shader-replace' folder next to sorvane.exe (" +
+                       platform::join(f.runtime, "shader-replace") +
+                       "). Extract the full sorvane-win64.zip archive (including the shader-replace "
                        "folder) into one folder, not just the .exe files.";
         if (expected == "x is a file") expected = f.dir.at("cachefile/x") + " is a file";
         EXPECT_EQ(r.error().text(), expected);
@@ -278,7 +281,7 @@ TEST(LaunchCommand, ConfiguredShaderReplaceFolderMustExist) {
     EXPECT_EQ(env_map(build(f, Kind::shaders))["KELN_SHADER_REPLACE"], f.config.paths.shader_replace);
     // Without one beside the runtime, the source tree's folder is the last place looked at.
     f.config.paths.shader_replace.clear();
-    (void)platform::remove_empty_folder(f.runtime + "/shader-replace");
+    (void)platform::remove_empty_folder(platform::join(f.runtime, "shader-replace"));
     LaunchContext context = context_with({});
     context.build_tree_shaders = f.dir.mkdir("tree/shaders/replace");
     auto command = build_launch_command(f.config, f.runtime, Kind::shaders, context);
@@ -329,7 +332,8 @@ TEST(FirstLaunchMenu, AnUnwritableFileIsANoteAndTheBuildGoesOn) {
     auto command = build_launch_command(f.config, f.runtime, Kind::play, context_with({}, &notes));
     ASSERT_TRUE(command);
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_TRUE(notes[0].starts_with("could not write " + f.runtime + "/RTX40MFG-UI.ini: ")) << notes[0];
+    EXPECT_TRUE(notes[0].starts_with("could not write " + platform::join(f.runtime, "RTX40MFG-UI.ini") + ": "))
+        << notes[0];
 }
 
 }  // namespace

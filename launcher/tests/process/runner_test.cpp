@@ -13,8 +13,12 @@
 #include <thread>
 
 #include "common/text.hpp"
+#include "platform/env.hpp"
+#include "platform/file.hpp"
 #include "platform/fs.hpp"
+#include "platform/path.hpp"
 #include "platform/process.hpp"
+#include "process/exit_diagnosis.hpp"
 #include "run_fixture.hpp"
 #include "testing/run_folders.hpp"
 
@@ -298,6 +302,117 @@ TEST(Runner, OutputFasterThanThePageTakesItArrivesWholeAndInOrder) {
     ASSERT_TRUE(log);
     EXPECT_NE(log->find("[stdout] line 199999\n[stdout] line 200000\n[launcher] Play finished\n"), std::string::npos);
 }
+
+TEST(Runner, LauncherLogMayBeReadRenamedAndDeletedWhileTheRunAppends) {
+    Harness h;
+    const std::string log = h.dir.at("launcher/logs/launcher.log");
+    const std::string kept = h.dir.at("launcher/logs/launcher-kept.log");
+    const std::string go1 = h.dir.at("go1"), go2 = h.dir.at("go2");
+    h.start(Kind::play, "out first\nwait-for " + go1 + "\nout second\nwait-for " + go2 + "\nout third\n");
+
+    // The run holds the log open for appending; another program reads it meanwhile...
+    h.events.until_log("first");
+    auto text = platform::read_file(log);
+    ASSERT_TRUE(text) << text.error().text();
+    EXPECT_NE(text->find("[stdout] first\n"), std::string::npos) << *text;
+    // ...renames it: the run's next lines follow the file to its new name...
+    auto renamed = platform::rename_replace(log, kept);
+    ASSERT_TRUE(renamed) << renamed.error().text();
+    h.dir.write("go1", "");
+    h.events.until_log("second");
+    EXPECT_NE(platform::read_file(kept).value_or("").find("[stdout] second\n"), std::string::npos);
+    EXPECT_FALSE(platform::exists(log));
+    // ...and deletes it: the run goes on to its end all the same.
+    auto removed = platform::remove_file(kept);
+    ASSERT_TRUE(removed) << removed.error().text();
+    h.dir.write("go2", "");
+    auto events = h.events.until_final();
+    EXPECT_EQ(messages(events).back(), "Play finished");
+    EXPECT_FALSE(events.back()["payload"]["failed"].get<bool>());
+    EXPECT_EQ(output_text(events, "stdout"), "first|second|third|");
+}
+
+// The start request of the stand-in, recording its call into `record`.
+platform::ProcessStart standin_start(const testing_support::TempDir& dir, const std::string& script,
+                                     std::vector<std::string> args) {
+    dir.write("direct-script.txt", script);
+    platform::ProcessStart request;
+    request.argv = {SORVANE_STANDIN_EXE};
+    request.argv.insert(request.argv.end(), args.begin(), args.end());
+    request.env = platform::list_env();
+    request.env->emplace_back("STANDIN_SCRIPT", dir.at("direct-script.txt"));
+    return request;
+}
+
+TEST(Runner, ArgumentsReachTheRuntimeExactly) {
+    // Blanks, quotes and backslashes in every position the system's quoting rules treat apart.
+    const std::vector<std::string> args = {
+        "plain",
+        "two words",
+        "",
+        "\"quoted\"",
+        "ends with a backslash\\",
+        "ends with two\\\\",
+        "C:\\Games\\KELN\\",
+        "back\\\"slash quote",
+        "three\\\\\\\"",
+        "\\\\server\\share\\dir with blank\\",
+        "tab\there",
+        "line\nfeed",
+        "\"",
+        "\\",
+        "a\"b\"\"c",
+        "%PATH% ^& | < > !x!",
+        "caf\u00e9 \u65e5\u672c \U0001F600",
+    };
+    testing_support::TempDir dir;
+    const std::string record = dir.at("direct.jsonl");
+    auto child = platform::spawn_process(standin_start(dir, "record " + record + "\n", args));
+    ASSERT_TRUE(child) << child.error().text();
+    auto exit = child->wait();
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->code, 0);
+    auto calls = testing_support::read_json_lines(record);
+    ASSERT_EQ(calls.size(), 1u);
+    ASSERT_EQ(calls[0]["argv"].size(), args.size() + 1);
+    for (std::size_t i = 0; i < args.size(); ++i) EXPECT_EQ(calls[0]["argv"][i + 1], args[i]) << "argument " << i + 1;
+}
+
+TEST(Runner, AKilledRuntimeEndsWithTheStatusTheDiagnosisReads) {
+    testing_support::TempDir dir;
+    auto child = platform::spawn_process(standin_start(dir, "ignore-term\nsleep 60000\n", {}));
+    ASSERT_TRUE(child) << child.error().text();
+    ASSERT_TRUE(child->terminate());
+    auto exit = child->wait();
+    ASSERT_TRUE(exit);
+    // Ended from outside: the status 1 of a process ended so, on both systems.
+    EXPECT_EQ(exit->code, 1);
+    RunOutcome outcome;
+    outcome.exit_code = exit->code;
+    EXPECT_EQ(explain_exit(Kind::play, outcome, "", ""), "Play ended with exit code 1 (0x00000001)");
+    // A second termination of the ended child succeeds and changes nothing.
+    EXPECT_TRUE(child->terminate());
+    EXPECT_EQ(child->wait()->code, 1);
+}
+
+#ifdef _WIN32
+// Only the Windows build starts a child in a job of its own: there a stop ends the runtime's descendants
+// with it. (On Linux a stop ends the runtime alone.)
+TEST(Runner, AStopEndsTheProcessesTheRuntimeStarted) {
+    Harness h;
+    const std::string lock = h.dir.at("grandchild.lock");
+    h.start(Kind::play, "grandchild-lock " + lock + "\nwait-for " + lock + ".held\nout ready\nsleep 60000\n");
+    h.events.until_log("ready");
+    bool held_elsewhere = false;
+    EXPECT_FALSE(platform::ExclusiveFileLock::try_acquire(lock, held_elsewhere));
+    EXPECT_TRUE(held_elsewhere);
+    ASSERT_TRUE(stop_run(*h.slot));
+    EXPECT_EQ(messages(h.events.until_final()).back(), "Game stopped");
+    // The grandchild's lock is free once the grandchild has ended (the limit is a guard against a hang).
+    auto taken = platform::ExclusiveFileLock::acquire_within(lock, std::chrono::seconds(30), held_elsewhere);
+    EXPECT_TRUE(taken) << (held_elsewhere ? "still held by the runtime's child" : taken.error().text());
+}
+#endif
 
 }  // namespace
 }  // namespace process

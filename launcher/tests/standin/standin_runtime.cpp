@@ -8,13 +8,19 @@
 //   out TEXT           TEXT and a line feed on standard output; `err TEXT` the same on standard error
 //   outraw TEXT        TEXT without a line feed (also `errraw`); TEXT knows \n \r \t \\ and \xHH
 //   sleep MS           wait
+//   wait-for PATH      wait until PATH exists (for at most a minute, a guard against a hang)
 //   grandchild MS      start a process that keeps standard output and error open for MS, and go on
+//   grandchild-lock PATH  start a process that takes an exclusive lock on PATH, writes PATH.held once it
+//                      holds it, and then waits far longer than any test (until it is ended)
 //   ignore-term        ignore SIGTERM and SIGINT from here on
 //   flood N REPORT     write N numbered lines as fast as possible, then write to REPORT the longest time
 //                      in microseconds one write was blocked
 //   signal NAME        die by that signal (SEGV, ABRT, ILL, FPE, TRAP, KILL, TERM)
 //   exit CODE          end with that exit code
 // Without an exit instruction it ends with 0.
+//
+// Those processes are the stand-in itself, started as `sorvane.exe --standin-sleep MS` or
+// `sorvane.exe --standin-hold PATH`, so that they run wherever the stand-in runs.
 
 #include <chrono>
 #include <csignal>
@@ -130,9 +136,35 @@ void flood(long count, const std::string& report) {
     append_file(report, std::to_string(us) + "\n");
 }
 
+// Starts this program again with these arguments, its output streams this process's own.
+void start_self(const std::vector<std::string>& args) {
+    auto self = platform::current_exe();
+    if (!self) return;
+    platform::ProcessStart request;
+    request.argv = {*self};
+    request.argv.insert(request.argv.end(), args.begin(), args.end());
+    request.out = platform::StreamMode::inherit;
+    request.err = platform::StreamMode::inherit;
+    (void)platform::spawn_process(request);
+}
+
+int hold_lock(const std::string& path) {
+    bool held_elsewhere = false;
+    auto lock = platform::ExclusiveFileLock::try_acquire(path, held_elsewhere);
+    if (!lock) return 3;
+    if (auto f = platform::File::create_new(path + ".held")) (void)f->write_all("held");
+    std::this_thread::sleep_for(std::chrono::minutes(10));
+    return 0;
+}
+
 }  // namespace
 
 int program_main(int argc, char** argv) {
+    if (argc == 3 && std::string_view(argv[1]) == "--standin-sleep") {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::stol(argv[2])));
+        return 0;
+    }
+    if (argc == 3 && std::string_view(argv[1]) == "--standin-hold") return hold_lock(argv[2]);
     auto script = platform::get_env("STANDIN_SCRIPT");
     if (!script) return 0;
     auto text = platform::read_file(*script);
@@ -158,13 +190,12 @@ int program_main(int argc, char** argv) {
         else if (op == "outraw") (void)platform::write_stdout(unescape(arg));
         else if (op == "errraw") (void)platform::write_stderr(unescape(arg));
         else if (op == "sleep") std::this_thread::sleep_for(std::chrono::milliseconds(std::stol(arg)));
-        else if (op == "grandchild") {
-            platform::ProcessStart request;
-            request.argv = {"/bin/sleep", std::to_string(std::stol(arg) / 1000.0)};
-            request.out = platform::StreamMode::inherit;
-            request.err = platform::StreamMode::inherit;
-            (void)platform::spawn_process(request);
-        } else if (op == "ignore-term") {
+        else if (op == "wait-for") {
+            for (int i = 0; i < 12000 && !platform::exists(arg); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        } else if (op == "grandchild") start_self({"--standin-sleep", std::to_string(std::stol(arg))});
+        else if (op == "grandchild-lock") start_self({"--standin-hold", arg});
+        else if (op == "ignore-term") {
             std::signal(SIGTERM, SIG_IGN);
             std::signal(SIGINT, SIG_IGN);
         } else if (op == "flood") {
