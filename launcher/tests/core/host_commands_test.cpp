@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "common/command_args.hpp"
@@ -181,7 +182,11 @@ TEST(Settings, SaveWithBadFolderWritesNothingAndSaveThenLoadAgree) {
     EXPECT_EQ(platform::read_file(ini).value_or(""), "[picture]\r\nupscaler = dlss\r\n");
 
     // Saving what the file already says writes nothing: its time stamp stays in the past.
-    ASSERT_EQ(std::system(("touch -d '2001-01-01' '" + ini + "'").c_str()), 0);
+    std::error_code ec;
+    std::filesystem::last_write_time(std::filesystem::path(std::u8string(ini.begin(), ini.end())),
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 20),
+                                     ec);
+    ASSERT_FALSE(ec) << ec.message();
     auto before = platform::stat(ini)->modified_unix;
     auto again = host.call("save_settings", {{"dataDir", data}, {"changes", {{"upscaler", "dlss"}}}});
     EXPECT_EQ(again["ok"], (Value{{"upscaler", "dlss"}}));
@@ -208,6 +213,7 @@ TEST(Open, LogsFolderIsCreatedAndOpenedAndLinksGoToTheirAddresses) {
 TEST(Open, MissingOpenerIsReportedUnderTheCommandsContext) {
     HostSession host;
     host.env["PATH"] = host.dir().mkdir("emptybin");
+    host.env["WINDIR"] = host.dir().at("emptybin");  // where Windows looks for Explorer
     auto run = host.run({{"open_logs", Value::object()}});
     std::string e = error_of(run.reply(1));
     EXPECT_EQ(e.rfind("Opening the logs folder: ", 0), 0u) << e;

@@ -214,7 +214,8 @@ TEST(ModCommands, OpenNeverCreatesTheFolderThroughALinkIntoTheGameFolder) {
     HostSession host;
     host.dir().write("game/game_scarlett_master.exe", "MZ");
     host.dir().write("game/rt/sorvane.exe", "MZ");
-    fs::create_directory_symlink(host.dir().at("game/rt"), host.dir().at("rt"));
+    if (!core_tests::make_folder_link(host.dir().at("game/rt"), host.dir().at("rt")))
+        GTEST_SKIP() << "this system makes no link to a folder here";
     std::string log = core_tests::install_fake_opener(host);
     Value reply = host.call("open_mods_folder", {{"config", config_for(host.dir().at("rt/sorvane.exe"))}});
     std::string e = error_of(reply);
@@ -226,6 +227,7 @@ TEST(ModCommands, OpenNeverCreatesTheFolderThroughALinkIntoTheGameFolder) {
 TEST(ModCommands, MissingOpenerIsReportedUnderItsContext) {
     ModHost m;
     m.host.env["PATH"] = m.host.dir().mkdir("emptybin");
+    m.host.env["WINDIR"] = m.host.dir().at("emptybin");  // where Windows looks for Explorer
     std::string e = error_of(m.call("open_mods_folder"));
     EXPECT_EQ(e.rfind("Opening the mods folder: ", 0), 0u) << e;
 }

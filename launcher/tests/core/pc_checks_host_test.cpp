@@ -123,13 +123,18 @@ TEST(PcChecksHost, CardsFromTheStandIns) {
     host.dir().write("game/appdata0.rpf", "");
     host.dir().write("KELN/shader-replace/002e93a6cc2aa355.compute.dxil", "");
     host.dir().write("KELN/shader-replace/readme.txt", "");
-    const auto cache = host.dir().mkdir("cache");
+#ifdef _WIN32
+    // A drive of its own (it need not exist: only its free space is asked for), apart from C: and D:.
+    const std::string cache = "Q:\\shader cache", cache_drive = "Q";
+#else
+    const std::string cache = host.dir().mkdir("cache"), cache_drive = "/";
+#endif
 
     tools.registry(memory_key, "PagingFiles", "REG_MULTI_SZ", "?:\\pagefile.sys");
     tools.registry(memory_key, "ExistingPageFiles", "REG_MULTI_SZ", "\\??\\C:\\pagefile.sys\\0\\??\\D:\\pagefile.sys");
     tools.free_bytes("C", 5 * gib);
     tools.free_bytes("D", 39 * gib / 2);  // 19.5 GiB
-    tools.free_bytes("/", 21 * gib);
+    tools.free_bytes(cache_drive, 21 * gib);
     tools.answer("tasklist",
                  "\r\n\"System Idle Process\",\"0\",\"Services\",\"0\",\"8 K\"\r\n"
                  "\"reWASDEngine.exe\",\"612\",\"Services\",\"0\",\"12,040 K\"\r\n"
@@ -170,7 +175,7 @@ TEST(PcChecksHost, CardsFromTheStandIns) {
                              Call{"query", std::string(memory_key), "/v", "ExistingPageFiles"}})
         EXPECT_NE(std::find(reg.begin(), reg.end(), want), reg.end()) << want[3];
     auto ps = tools.calls("powershell.exe");
-    for (const char* drive : {"C", "D", "/"}) {
+    for (const std::string& drive : {std::string("C"), std::string("D"), cache_drive}) {
         Call want{"-NoProfile", "-NonInteractive", "-Command", fmt::format("(Get-PSDrive '{}').Free", drive)};
         EXPECT_NE(std::find(ps.begin(), ps.end(), want), ps.end()) << drive;
     }

@@ -225,7 +225,7 @@ TEST(Runs, StartRefusalsSendNoEvent) {
     (void)platform::remove_tree(platform::join(s.host.data_dir(), "logs"));
     s.host.dir().write("config/app.sorvane.launcher/logs", "a file");
     r = s.host.run({{"start_process", s.start_args("profile")}, {"stop_process", Value::object()}});
-    EXPECT_EQ(error_of(r.reply(1)), "File exists (os error 17)");
+    EXPECT_EQ(error_of(r.reply(1)), core_tests::folder_over_file_error());
     EXPECT_EQ(r.reply(2)["ok"], Value(nullptr));
     EXPECT_TRUE(r.events().empty());
 }

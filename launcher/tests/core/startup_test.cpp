@@ -15,10 +15,9 @@ using core_tests::Value;
 // A copy of launcher-host in its own folder, so a launcher-config.json can lie beside it.
 std::string copy_host(const HostSession& host, const std::string& folder) {
     std::string dir = host.dir().mkdir(folder);
-    std::string exe = platform::join(dir, "launcher-host");
+    std::string exe = platform::join(dir, platform::file_name(LAUNCHER_HOST_EXE));
     EXPECT_TRUE(platform::copy_file_new(LAUNCHER_HOST_EXE, exe));
-    std::string cmd = "chmod +x '" + exe + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_TRUE(platform::set_executable(exe));
     return exe;
 }
 
@@ -27,13 +26,21 @@ std::string bootstrap_output(const HostSession& host, const std::string& exe) {
     platform::RunRequest req;
     req.argv = {exe};
     req.replace_env = true;
-    req.env = {"HOME=" + host.dir().path(), "XDG_CONFIG_HOME=" + host.dir().at("config"), "PATH=/usr/bin:/bin"};
+    for (const auto& [name, value] : host.host_environment()) req.env.push_back(name + "=" + value);
     req.cwd = host.dir().path();
     req.input = R"({"id":1,"cmd":"bootstrap","args":{}})"
                 "\n";
     auto r = platform::run_captured(req);
     EXPECT_TRUE(r);
     return r ? r->out : std::string();
+}
+
+// The configPath of that bootstrap's reply ("<no reply>" without one).
+std::string config_path_through(const HostSession& host, const std::string& exe) {
+    auto out = bootstrap_output(host, exe);
+    auto reply = common::json::parse(out.substr(0, out.find('\n')));
+    if (!reply || !reply->contains("ok")) return "<no reply> " + out;
+    return (*reply)["ok"]["configPath"].get<std::string>();
 }
 
 std::string data_dir_of(const HostSession& host) {
@@ -48,6 +55,9 @@ TEST(Startup, RoamingFolderIsTheDefault) {
     EXPECT_TRUE(platform::is_folder(platform::join(host.data_dir(), "webview")));
 }
 
+// On Linux "F:/UserData" is a relative path the test can make below the host's current folder; on Windows
+// it names the drive F: itself, which a test cannot make.
+#ifndef _WIN32
 TEST(Startup, PortableUserDataFolderWinsWhenItExists) {
     HostSession host;
     host.dir().mkdir("F:/UserData");
@@ -60,23 +70,23 @@ TEST(Startup, PortableUserDataThatIsAFileIsPassedOver) {
     host.dir().write("F:/UserData", "not a folder");
     EXPECT_EQ(data_dir_of(host), host.data_dir());
 }
+#endif
 
 TEST(Startup, ConfigBesideTheExecutableWinsEvenOverThePortableFolder) {
     HostSession host;
+#ifndef _WIN32  // (see above)
     host.dir().mkdir("F:/UserData");
+#endif
     std::string exe = copy_host(host, "app");
     host.dir().write("app/launcher-config.json", "{}");
-    auto out = bootstrap_output(host, exe);
-    EXPECT_NE(out.find("\"configPath\":\"" + host.dir().at("app/launcher-config.json") + "\""), std::string::npos)
-        << out;
+    EXPECT_EQ(config_path_through(host, exe), platform::join(host.dir().at("app"), "launcher-config.json"));
 }
 
 TEST(Startup, AFolderNamedLikeTheConfigBesideTheExecutableDoesNotCount) {
     HostSession host;
     std::string exe = copy_host(host, "app");
     host.dir().mkdir("app/launcher-config.json");
-    auto out = bootstrap_output(host, exe);
-    EXPECT_NE(out.find(host.data_dir()), std::string::npos) << out;
+    EXPECT_EQ(config_path_through(host, exe), platform::join(host.data_dir(), "launcher-config.json"));
 }
 
 TEST(Startup, AFileNamedWebviewEndsStartUpWithStatus101) {
@@ -85,7 +95,7 @@ TEST(Startup, AFileNamedWebviewEndsStartUpWithStatus101) {
     auto run = host.run({{"bootstrap", Value::object()}});
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_TRUE(run.lines.empty());
-    EXPECT_NE(run.err.find("File exists (os error 17)"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(core_tests::folder_over_file_error()), std::string::npos) << run.err;
 }
 
 }  // namespace

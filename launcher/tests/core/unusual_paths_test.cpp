@@ -16,14 +16,6 @@ using core_tests::error_of;
 using core_tests::HostSession;
 using core_tests::Value;
 
-std::string make_fifo(const std::string& path) {
-    platform::RunRequest request;
-    request.argv = {"mkfifo", path};
-    auto run = platform::run_captured(request);
-    EXPECT_TRUE(run && run->exit_code == 0) << "mkfifo " << path;
-    return path;
-}
-
 TEST(UnusualPaths, APathHoldingANulIsRefusedAndTouchesNothing) {
     HostSession host;
     const std::string victim = host.dir().write("victim.txt", "keep");
@@ -42,6 +34,16 @@ TEST(UnusualPaths, APathHoldingANulIsRefusedAndTouchesNothing) {
     auto entries = platform::list_folder(host.dir().path());
     ASSERT_TRUE(entries);
     for (const auto& e : *entries) EXPECT_NE(e.name.substr(0, 4), ".tmp") << e.name;
+}
+
+#ifndef _WIN32
+// Named pipes in a folder (mkfifo) and /dev/zero are Linux's; Windows has neither in its file system.
+std::string make_fifo(const std::string& path) {
+    platform::RunRequest request;
+    request.argv = {"mkfifo", path};
+    auto run = platform::run_captured(request);
+    EXPECT_TRUE(run && run->exit_code == 0) << "mkfifo " << path;
+    return path;
 }
 
 TEST(UnusualPaths, APipeOrADeviceWhereAFileIsReadIsAnErrorNamingIt) {
@@ -66,5 +68,6 @@ TEST(UnusualPaths, APipeOrADeviceWhereAFileIsReadIsAnErrorNamingIt) {
     const std::string config = platform::join(host.data_dir(), "launcher-config.json");
     EXPECT_EQ(run.reply(5)["ok"]["notice"], "Opening " + config + ": " + config + " is not a regular file");
 }
+#endif
 
 }  // namespace

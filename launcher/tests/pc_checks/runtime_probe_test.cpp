@@ -1,31 +1,42 @@
 // The runtime's own `nvprofile` check as the cards start it: its arguments, working folder and exit code,
-// and a runtime that hangs.
+// and a runtime that hangs. The runtime is the stand-in, following the script STANDIN_SCRIPT names.
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "pc_checks/pc_checks.hpp"
+#include "platform/env.hpp"
+#include "platform/fs.hpp"
+#include "testing/run_folders.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace {
 
 using namespace pc_checks;
 
-std::string runtime_script(const testing_support::TempDir& dir, const std::string& body) {
-    auto exe = dir.write("KELN/sorvane.exe",
-                         "#!/bin/sh\n{ pwd; printf '%s\\n' \"$@\"; } > '" + dir.at("ran.txt") + "'\n" + body);
-    std::filesystem::permissions(exe, std::filesystem::perms::owner_all);
+// The stand-in as KELN/sorvane.exe, following `script` (which it finds through this process's environment,
+// passed on to the helpers the checks start).
+std::string runtime_standin(const testing_support::TempDir& dir, const std::string& script) {
+    dir.mkdir("KELN");
+    auto exe = dir.at("KELN/sorvane.exe");
+    EXPECT_TRUE(platform::copy_file_new(SORVANE_STANDIN_EXE, exe));
+    EXPECT_TRUE(platform::set_executable(exe));
+    platform::set_env("STANDIN_SCRIPT", dir.write("script.txt", script));
     return exe;
 }
 
 TEST(RuntimeProbe, RunsNvprofileInTheRuntimeFolder) {
     for (int code : {0, 2, 3}) {
         testing_support::TempDir dir;
-        auto exe = runtime_script(dir, "echo ignored output\nexit " + std::to_string(code) + "\n");
+        const std::string record = dir.at("ran.jsonl");
+        auto exe = runtime_standin(dir, "record " + record + "\nout ignored output\nexit " + std::to_string(code) + "\n");
         EXPECT_EQ(system_probes().runtime_nvprofile(exe, dir.at("KELN")), code);
-        EXPECT_EQ(dir.read("ran.txt"), dir.at("KELN") + "\nnvprofile\n");
+        auto calls = testing_support::read_json_lines(record);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0]["cwd"], dir.at("KELN"));
+        ASSERT_EQ(calls[0]["argv"].size(), 2u);
+        EXPECT_EQ(calls[0]["argv"][1], "nvprofile");
     }
+    platform::unset_env("STANDIN_SCRIPT");
 }
 
 TEST(RuntimeProbe, ARuntimeThatCannotStartOrHangs) {
@@ -34,10 +45,11 @@ TEST(RuntimeProbe, ARuntimeThatCannotStartOrHangs) {
     auto not_runnable = dir.write("other/sorvane.exe", "MZ");
     EXPECT_EQ(system_probes().runtime_nvprofile(not_runnable, dir.path()), std::nullopt);
 
-    auto exe = runtime_script(dir, "exec sleep 60\n");
+    auto exe = runtime_standin(dir, "sleep 60000\n");
     set_helper_limits_for_tests(std::chrono::milliseconds(200));
     auto code = system_probes().runtime_nvprofile(exe, dir.at("KELN"));
     set_helper_limits_for_tests(std::chrono::milliseconds(0));
+    platform::unset_env("STANDIN_SCRIPT");
     EXPECT_EQ(code, -1);
     EXPECT_EQ(helper_limits().runtime, std::chrono::milliseconds(120'000));
 }

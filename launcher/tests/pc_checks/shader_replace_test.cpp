@@ -49,8 +49,14 @@ TEST(ShaderScan, ForeignFilesAndTheirKinds) {
     const Case cases[] = {
         {"only known files", {}, {}, known, 0, false,
          "ok:Clean (5 SORVANE shader files, no foreign shader packs)."},
+#ifdef _WIN32
+        // Names that differ only in case are one entry here: the capitals take the known file's place.
+        {"known names in capitals are known", {"02737ABA304C298A.COMPUTE.DXIL"}, {}, known, 0, false,
+         "ok:Clean (5 SORVANE shader files, no foreign shader packs)."},
+#else
         {"known names in capitals are known", {"02737ABA304C298A.COMPUTE.DXIL"}, {}, known + 1, 0, false,
          "ok:Clean (6 SORVANE shader files, no foreign shader packs)."},
+#endif
         {"a readme", {"readme.txt"}, {"readme.txt"}, known, 0, false,
          "warn:Found 1 unrecognized extra file(s) in shader-replace. Clean them so only SORVANE's shipped shaders "
          "remain."},
