@@ -4,7 +4,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <filesystem>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -15,10 +14,6 @@
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
 #include "platform/process.hpp"
-#if defined(_WIN32) && __has_include("windows_links.hpp")
-#include "windows_links.hpp"
-#define CORE_TESTS_HAVE_JUNCTIONS 1
-#endif
 
 namespace core_tests {
 
@@ -132,20 +127,6 @@ std::string folder_over_file_error() {
     testing_support::TempDir dir;
     auto made = platform::create_folders(dir.write("file", ""));
     return made ? std::string("<made>") : made.error().text();
-}
-
-bool make_folder_link(const std::string& target, const std::string& link) {
-#if defined(CORE_TESTS_HAVE_JUNCTIONS)
-    return platform_test::make_junction(target, link);
-#elif defined(_WIN32)
-    (void)target;
-    (void)link;
-    return false;
-#else
-    std::error_code ec;
-    std::filesystem::create_directory_symlink(target, link, ec);
-    return !ec;
-#endif
 }
 
 std::string wait_for_lines(const std::string& path, size_t lines) {

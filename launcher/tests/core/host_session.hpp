@@ -83,10 +83,6 @@ std::string install_fake_opener(HostSession& host);
 // The file's text once it holds at least `lines` lines (waits up to five seconds), else "<nothing opened>".
 std::string wait_for_lines(const std::string& path, size_t lines);
 
-// `link` becomes a link to the existing folder `target` (on Windows a junction); false when this system
-// cannot make one here.
-bool make_folder_link(const std::string& target, const std::string& link);
-
 // The system's error for a folder made where a file is (Linux: "File exists (os error 17)").
 std::string folder_over_file_error();
 

@@ -10,6 +10,7 @@
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
 #include "platform/process.hpp"
+#include "testing/links.hpp"
 
 namespace {
 
@@ -214,8 +215,8 @@ TEST(ModCommands, OpenNeverCreatesTheFolderThroughALinkIntoTheGameFolder) {
     HostSession host;
     host.dir().write("game/game_scarlett_master.exe", "MZ");
     host.dir().write("game/rt/sorvane.exe", "MZ");
-    if (!core_tests::make_folder_link(host.dir().at("game/rt"), host.dir().at("rt")))
-        GTEST_SKIP() << "this system makes no link to a folder here";
+    if (!testing_support::make_folder_link(host.dir().at("game/rt"), host.dir().at("rt")))
+        GTEST_SKIP() << testing_support::kNoLinksHere;
     std::string log = core_tests::install_fake_opener(host);
     Value reply = host.call("open_mods_folder", {{"config", config_for(host.dir().at("rt/sorvane.exe"))}});
     std::string e = error_of(reply);

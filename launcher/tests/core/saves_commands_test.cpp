@@ -9,6 +9,7 @@
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
 #include "testing/folder_tree.hpp"
+#include "testing/links.hpp"
 
 namespace {
 
@@ -29,8 +30,8 @@ TEST(FindSavesCommand, ReportsEachSourceOnceNewestFirst) {
     dated(host.dir().write("local/keln/data/7952987A/saves/u/s/SARC0001", "a"), 1000);
     dated(host.dir().write("local/Keln-Old/x/data/7952987A/saves/u/s/SARC0001", "b"), 2000);
     dated(host.dir().write("mine/7952987A/saves/u/s/SARC0001", "c"), 3000);
-    if (!core_tests::make_folder_link(host.dir().at("local/keln/data"), host.dir().at("picked")))
-        GTEST_SKIP() << "this system makes no link to a folder here";
+    if (!testing_support::make_folder_link(host.dir().at("local/keln/data"), host.dir().at("picked")))
+        GTEST_SKIP() << testing_support::kNoLinksHere;
     auto run = host.run({
         {"find_saves", {{"dataDir", host.dir().at("mine")}, {"extra", host.dir().at("picked")}}},
         {"find_saves", {{"dataDir", host.dir().at("local/keln/data/")}}},
@@ -97,8 +98,9 @@ TEST(ImportSavesCommand, ImportsKeepsABackupAndRefusesWithoutTouchingAnything) {
 TEST(ImportSavesCommand, AFailedCopyLeavesTheSavesByteForByte) {
     HostSession host;
     host.dir().write("other/7952987A/saves/u/s/SARC0001", "theirs");
-    if (!core_tests::make_folder_link(host.dir().mkdir("elsewhere"), host.dir().at("other/7952987A/saves/u/s/SARC0002")))
-        GTEST_SKIP() << "this system makes no link to a folder here";
+    if (!testing_support::make_folder_link(host.dir().mkdir("elsewhere"),
+                                           host.dir().at("other/7952987A/saves/u/s/SARC0002")))
+        GTEST_SKIP() << testing_support::kNoLinksHere;
     host.dir().write("mine/7952987A/saves/u/s/SARC0001", "mine");
     const auto before = folder_tree(host.dir().at("mine"));
     std::string e =

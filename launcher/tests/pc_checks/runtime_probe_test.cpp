@@ -28,7 +28,8 @@ TEST(RuntimeProbe, RunsNvprofileInTheRuntimeFolder) {
     for (int code : {0, 2, 3}) {
         testing_support::TempDir dir;
         const std::string record = dir.at("ran.jsonl");
-        auto exe = runtime_standin(dir, "record " + record + "\nout ignored output\nexit " + std::to_string(code) + "\n");
+        auto exe =
+            runtime_standin(dir, "record " + record + "\nout ignored output\nexit " + std::to_string(code) + "\n");
         EXPECT_EQ(system_probes().runtime_nvprofile(exe, dir.at("KELN")), code);
         auto calls = testing_support::read_json_lines(record);
         ASSERT_EQ(calls.size(), 1u);
