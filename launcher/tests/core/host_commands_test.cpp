@@ -98,6 +98,8 @@ TEST(Bootstrap, NoFileGivesDefaultsAndWritesNothing) {
                                               "notice"}));
 }
 
+// Windows variables are UTF-16: a value that is not UTF-8 cannot be handed to a program there.
+#ifndef _WIN32
 TEST(Bootstrap, ASeedingVariableThatIsNotUtf8IsIgnoredWithANotice) {
     HostSession host;
     host.env["KELN_CACHE_DIR"] = "/tmp/cache\xff";
@@ -112,6 +114,7 @@ TEST(Bootstrap, ASeedingVariableThatIsNotUtf8IsIgnoredWithANotice) {
     host.dir().write("config/app.sorvane.launcher/launcher-config.json", "{}");
     EXPECT_TRUE(host.call("bootstrap")["ok"]["notice"].is_null());
 }
+#endif
 
 TEST(Bootstrap, BrokenFileGivesNoticeAndStaysUntouched) {
     HostSession host;
@@ -174,7 +177,7 @@ TEST(Settings, SaveWithBadFolderWritesNothingAndSaveThenLoadAgree) {
 
     // A missing file is created by a save; the reply is what the written text reads back as.
     std::string data = host.dir().mkdir("gamedata");
-    std::string ini = platform::join(data, "7952987A/settings.ini");
+    std::string ini = platform::join(data, "7952987A", "settings.ini");
     auto run = host.run({{"load_settings", {{"dataDir", data}}},
                          {"save_settings", {{"dataDir", data}, {"changes", {{"upscaler", "dlss"}}}}}});
     EXPECT_EQ(run.reply(1)["ok"], Value::object()) << run.reply(1).dump();

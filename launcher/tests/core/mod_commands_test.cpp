@@ -82,7 +82,7 @@ TEST(ModCommands, FreshInstallListsNothingAndCreatesNothing) {
     Value reply = m.call("list_mods");
     ASSERT_TRUE(reply.contains("ok")) << reply.dump();
     EXPECT_EQ(reply["ok"].dump(),
-              R"({"dir":")" + m.mods + R"(","allOff":false,"envOff":false,"gameFolder":null,"mods":[]})");
+              R"({"dir":)" + Value(m.mods).dump() + R"(,"allOff":false,"envOff":false,"gameFolder":null,"mods":[]})");
     EXPECT_FALSE(platform::exists(m.mods));
 }
 
@@ -109,12 +109,13 @@ TEST(ModCommands, MainRoadEveryReplyIsTheFreshList) {
     EXPECT_EQ(listed(run.reply(4)["ok"]), (std::vector<std::string>{"c.dll:1", "B.asi:2", "a.dll:3"}));
     // The whole reply, keys in order, after disabling a.dll.
     EXPECT_EQ(run.reply(5)["ok"].dump(),
-              R"({"dir":")" + m.mods + R"(","allOff":false,"envOff":false,"gameFolder":null,"mods":[)" +
-                  R"({"name":"c.dll","path":")" + m.mods +
-                  R"(/c.dll","kind":"dll","size":1,"enabled":true,"position":1},)" + R"({"name":"B.asi","path":")" +
-                  m.mods + R"(/B.asi","kind":"asi","size":2,"enabled":true,"position":2},)" +
-                  R"({"name":"a.dll","path":")" + m.mods +
-                  R"(/disabled/a.dll","kind":"dll","size":4,"enabled":false,"position":null}]})");
+              R"({"dir":)" + Value(m.mods).dump() + R"(,"allOff":false,"envOff":false,"gameFolder":null,"mods":[)" +
+                  R"({"name":"c.dll","path":)" + Value(platform::join(m.mods, "c.dll")).dump() +
+                  R"(,"kind":"dll","size":1,"enabled":true,"position":1},)" + R"({"name":"B.asi","path":)" +
+                  Value(platform::join(m.mods, "B.asi")).dump() +
+                  R"(,"kind":"asi","size":2,"enabled":true,"position":2},)" + R"({"name":"a.dll","path":)" +
+                  Value(platform::join(m.mods, "disabled", "a.dll")).dump() +
+                  R"(,"kind":"dll","size":4,"enabled":false,"position":null}]})");
     // Switching off and on again changes no mod's place or state.
     EXPECT_TRUE(run.reply(6)["ok"]["allOff"].get<bool>());
     EXPECT_FALSE(run.reply(7)["ok"]["allOff"].get<bool>());
@@ -168,7 +169,7 @@ TEST(ModCommands, RuntimeInsideTheGameFolder) {
     std::string game = host.dir().mkdir("game");
     host.dir().write("game/game_scarlett_master.exe", "MZ");
     std::string exe = host.dir().write("game/rt/sorvane.exe", "MZ");
-    std::string mods = platform::join(game, "rt/mods");
+    std::string mods = platform::join(game, "rt", "mods");
     std::string source = host.dir().write("dl/a.dll", "a");
     auto args = [&](Value more) {
         more["config"] = config_for(exe);
@@ -243,11 +244,14 @@ TEST(ModCommands, NoModsVariableIsReportedAndTheCommandsStillWork) {
     EXPECT_EQ(listed(run.reply(2)["ok"]), std::vector<std::string>{"a.dll:1"});
 }
 
+// Windows names are UTF-16: no name there is a byte string that is not UTF-8.
+#ifndef _WIN32
 TEST(ModCommands, PathThatIsNotUtf8CannotBeListed) {
     ModHost m;
     m.host.dir().write("rt/mods/bad\xff.dll", "x");
     EXPECT_EQ(error_of(m.call("list_mods")), "path contains invalid UTF-8 characters");
 }
+#endif
 
 // The launcher and sorvane-mods change one mods folder at the same time: every mod ends up exactly once,
 // where its last command put it.
@@ -286,7 +290,7 @@ TEST(ModCommands, LauncherAndModsToolOnOneFolderAtOnce) {
     std::map<std::string, std::vector<std::string>> where;  // content -> places holding it
     for (const auto& entry : fs::recursive_directory_iterator(m.mods)) {
         if (!entry.is_regular_file()) continue;
-        auto rel = fs::relative(entry.path(), m.mods).string();
+        auto rel = fs::relative(entry.path(), m.mods).generic_string();
         if (rel == "load-order.txt" || rel == ".sorvane-mods.lock") continue;  // the order and the folder lock
         where[platform::read_file(entry.path().string()).value_or("?")].push_back(rel);
     }

@@ -12,6 +12,7 @@
 
 #include "common/text.hpp"
 #include "host_session.hpp"
+#include "platform/env.hpp"
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
 #include "platform/process.hpp"
@@ -278,7 +279,13 @@ TEST(PcFixHost, CommandLines) {
     const auto folder = host.dir().mkdir("Bob's \u2019KELN");
     const auto keln = host.dir().write("Bob's \u2019KELN/sorvane.exe", "");
     const Value config = {{"paths", {{"kelnExe", keln}}}};
-    host.env["SystemDrive"] = "D:";
+#ifdef _WIN32
+    // Wine gives every process the SystemDrive of its prefix whatever its parent passes: the system's own.
+    const std::string system_drive = platform::get_env("SystemDrive").value_or("C:");
+#else
+    const std::string system_drive = "D:";
+    host.env["SystemDrive"] = system_drive;
+#endif
     auto run = host.run({{"pc_fix", {{"config", config}, {"id", "nvprofile"}}},
                          {"pc_fix", {{"config", config}, {"id", "pagefile"}}},
                          {"pc_fix", {{"config", config}, {"id", "gpupref"}}}});
@@ -308,7 +315,7 @@ TEST(PcFixHost, CommandLines) {
         "try { $p = Start-Process powershell.exe -Verb RunAs -WindowStyle Hidden -Wait -PassThru -ErrorAction Stop "
         "-ArgumentList '-NoProfile','-NonInteractive','-Command','Set-ItemProperty -Path "
         "''HKLM:\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management'' -Name PagingFiles -Type "
-        "MultiString -Value ''D:\\pagefile.sys 0 0'''" +
+        "MultiString -Value ''" + system_drive + "\\pagefile.sys 0 0'''" +
             started};
     auto ps = tools.calls("powershell.exe");
     EXPECT_NE(std::find(ps.begin(), ps.end(), nvprofile), ps.end());

@@ -120,8 +120,8 @@ struct ProfileHost {
         host.env["APPDATA"] = host.dir().mkdir("roaming");
         profile = host.dir().mkdir("roaming/app.vessik.dravik");
         host.dir().write("roaming/app.vessik.dravik/launcher-config.json",
-                         R"({"paths":{"gameDir":")" + game +
-                             R"(","cacheDir":"/their/cache"},)"
+                         R"({"paths":{"gameDir":)" + Value(game).dump() +
+                             R"(,"cacheDir":"/their/cache"},)"
                              R"("launch":{"console":"series-x","resolution":"3440x1440","ultrawide":true,)"
                              R"("mipBias":-0.5,"keptMipsMb":512,"subrenderWorkers":6}})");
         host.dir().write("roaming/app.vessik.dravik/data/7952987A/settings.ini", "theirs=1\r\n");
@@ -143,14 +143,15 @@ TEST(InspectDravikProfile, DetectedProfileInMemberOrder) {
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.reply(1)["ok"].dump(),
-              R"({"found":true,"autoDetected":true,"sourceDir":")" + p.profile + R"(","dataDir":")" + p.profile +
-                  R"(/data","sameAsCurrent":false,"saveSlots":1,"saveFiles":2,"saveBytes":7,"hasSettingsIni":true,)"
-                  R"("hasBindingsIni":true,"bindingsPath":")" +
-                  p.profile +
-                  R"(/bindings.ini","hasLauncherConfig":true,)"
-                  R"("detectedGameDir":")" +
-                  p.game +
-                  R"(","detectedCacheDir":"/their/cache","detectedOptionsSummary":)"
+              R"({"found":true,"autoDetected":true,"sourceDir":)" + Value(p.profile).dump() + R"(,"dataDir":)" +
+                  Value(platform::join(p.profile, "data")).dump() +
+                  R"(,"sameAsCurrent":false,"saveSlots":1,"saveFiles":2,"saveBytes":7,"hasSettingsIni":true,)"
+                  R"("hasBindingsIni":true,"bindingsPath":)" +
+                  Value(platform::join(p.profile, "bindings.ini")).dump() +
+                  R"(,"hasLauncherConfig":true,)"
+                  R"("detectedGameDir":)" +
+                  Value(p.game).dump() +
+                  R"(,"detectedCacheDir":"/their/cache","detectedOptionsSummary":)"
                   "\"Series X \u00b7 3440x1440 \u00b7 Ultrawide \u00b7 Mip Bias -0.5 \u00b7 Mip Cache 512 MB \u00b7 6 "
                   "workers\"}");
     EXPECT_EQ(
