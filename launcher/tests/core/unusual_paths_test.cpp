@@ -68,6 +68,14 @@ TEST(UnusualPaths, APipeOrADeviceWhereAFileIsReadIsAnErrorNamingIt) {
     const std::string config = platform::join(host.data_dir(), "launcher-config.json");
     EXPECT_EQ(run.reply(5)["ok"]["notice"], "Opening " + config + ": " + config + " is not a regular file");
 }
+#else
+// Windows has no named pipes among its files, but its devices answer to paths all the same.
+TEST(UnusualPaths, ADeviceWhereAFileIsReadIsAnErrorNamingIt) {
+    HostSession host;
+    const std::string device = "\\\\.\\NUL";
+    auto run = host.run({{"load_bindings", {{"bindingsPath", device}, {"gameDir", ""}}}});
+    EXPECT_EQ(error_of(run.reply(1)), "Reading " + device + ": " + device + " is not a regular file");
+}
 #endif
 
 }  // namespace

@@ -92,8 +92,8 @@ TEST_F(UpdateCommands, InstallRelaunchesTheNewLauncherWhichKeepsTheUpdate) {
                         {"github.com/z.zip", {{"body_file", zip}}}});
 
     host.program = exe;
-    auto run =
-        host.run_lines({R"({"id":1,"cmd":"install_update","args":{"kelnExe":")" + install + R"(/sorvane.exe"}})"});
+    auto run = host.run_lines({R"({"id":1,"cmd":"install_update","args":{"kelnExe":)" +
+                               json(platform::join(install, "sorvane.exe")).dump() + "}}"});
     EXPECT_EQ(run.exit_code, 0) << run.err;
     std::vector<std::string> stages;
     for (const auto& e : run.events()) {
@@ -102,7 +102,8 @@ TEST_F(UpdateCommands, InstallRelaunchesTheNewLauncherWhichKeepsTheUpdate) {
         const auto stage = e["payload"]["stage"].get<std::string>();
         if (stages.empty() || stages.back() != stage) stages.push_back(stage);
     }
-    EXPECT_EQ(stages, (std::vector<std::string>{"checking", "downloading", "verifying", "installing", "restarting"}));
+    EXPECT_EQ(stages, (std::vector<std::string>{"checking", "downloading", "verifying", "installing", "restarting"}))
+        << run.err << run.reply(1).dump();
     EXPECT_EQ(*platform::read_file(platform::join(install, "sorvane.exe")), "new runtime");
 
     // The new copy was started without arguments; its start-up commits the update and removes the old copy.
