@@ -215,7 +215,12 @@ TEST(PcChecksHost, MissingFailingAndHangingHelpers) {
     };
     for (const auto& s : setups) {
         HostSession host;
+#ifdef _WIN32
+        // A program start under Wine alone can take longer than 300 ms: the stand-in must get to record its call.
+        host.env["SORVANE_TEST_HELPER_LIMIT_MS"] = "3000";
+#else
         host.env["SORVANE_TEST_HELPER_LIMIT_MS"] = "300";
+#endif
         FakeWindowsTools tools(host);
         if (s.helpers)
             for (const char* program : {"reg.exe", "tasklist.exe", "powershell.exe"})

@@ -41,9 +41,11 @@ TEST(FindSavesCommand, ReportsEachSourceOnceNewestFirst) {
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;
     const std::string local = host.dir().at("local");
-    EXPECT_EQ(run.reply(1)["ok"].dump(),
-              R"([{"dataDir":")" + local + R"(/Keln-Old/x/data","label":"Keln-Old","slots":1,"newest":2000},)" +
-                  R"({"dataDir":")" + local + R"j(/keln/data","label":"Ashmoor (AppData)","slots":1,"newest":1000}])j");
+    EXPECT_EQ(run.reply(1)["ok"].dump(), R"([{"dataDir":)" +
+                                             Value(platform::join(local, "Keln-Old", "x", "data")).dump() +
+                                             R"(,"label":"Keln-Old","slots":1,"newest":2000},)" + R"({"dataDir":)" +
+                                             Value(platform::join(local, "keln", "data")).dump() +
+                                             R"j(,"label":"Ashmoor (AppData)","slots":1,"newest":1000}])j");
     EXPECT_EQ(run.reply(2)["ok"].size(), 1u) << "the configured folder, written with a trailing separator, is left out";
     EXPECT_EQ(run.reply(3)["ok"].size(), 2u);
     EXPECT_EQ(error_of(run.reply(4)),
