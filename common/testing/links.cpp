@@ -11,17 +11,22 @@
 #include "platform/path.hpp"
 #include "platform/process.hpp"
 
+#ifdef _WIN32
+#include "windows_links.hpp"
+#endif
+
 namespace testing_support {
 
 #ifdef _WIN32
-// A MinGW program has no std::filesystem links ("Function not implemented"), and under Wine the system
-// calls that make them do nothing: CreateSymbolicLinkW reports success and makes nothing, and
-// FSCTL_SET_REPARSE_POINT, which makes a junction, is refused. Wine shows a Unix link to a folder as a
-// reparse point, though, so under Wine a folder link is made as a Unix link by the Linux program ln. A Unix
-// link to a file looks like the file itself there, so file links cannot be made.
+// A MinGW program has no std::filesystem links ("Function not implemented"): on Windows itself links are
+// made through the system (platform/win32/testing): a symbolic link where the privilege or developer mode
+// allows one, else, to a folder, a junction. Under Wine those calls do nothing: CreateSymbolicLinkW reports
+// success and makes nothing, and FSCTL_SET_REPARSE_POINT, which makes a junction, is refused. Wine shows a
+// Unix link to a folder as a reparse point, though, so under Wine a folder link is made as a Unix link by the
+// Linux program ln. A Unix link to a file looks like the file itself there, so file links cannot be made.
 const char* const kNoLinksHere =
-    "Wine: no link to a file can be made (CreateSymbolicLinkW makes nothing; a Unix link to a file looks like "
-    "the file), and on Windows itself the tests make no links";
+    "no link to a file can be made here (on Windows a symbolic link needs developer mode or the privilege; "
+    "under Wine CreateSymbolicLinkW makes nothing and a Unix link to a file looks like the file)";
 
 namespace {
 
@@ -39,12 +44,16 @@ std::optional<std::string> unix_path(const std::string& path, const std::string&
 }  // namespace
 
 bool make_folder_link(const std::string& target, const std::string& link) {
+    auto parent = platform::parent(link);
+    // A junction holds an absolute target; a symbolic link reads a relative one from its own folder.
+    const std::string absolute_target =
+        platform::is_absolute(target) || !parent ? target : platform::join(*parent, target);
+    if (platform_test::make_symbolic_link(target, link, true) || platform_test::make_junction(absolute_target, link))
+        return true;
     // Set by whoever runs the tests under Wine; never on Windows itself.
     auto prefix = platform::get_env("WINEPREFIX");
     if (!prefix || prefix->empty()) return false;
-    auto parent = platform::parent(link);
-    auto full =
-        platform::absolute_path(platform::is_absolute(target) || !parent ? target : platform::join(*parent, target));
+    auto full = platform::absolute_path(absolute_target);
     auto link_full = platform::absolute_path(link);
     if (!full || !link_full) return false;
     auto t = unix_path(*full, *prefix);
@@ -63,7 +72,9 @@ bool make_folder_link(const std::string& target, const std::string& link) {
     return false;
 }
 
-bool make_file_link(const std::string&, const std::string&) { return false; }
+bool make_file_link(const std::string& target, const std::string& link) {
+    return platform_test::make_symbolic_link(target, link, false);
+}
 #else
 // Links always work here: a failure to make one fails the test rather than skipping it.
 const char* const kNoLinksHere = "no symbolic links here";

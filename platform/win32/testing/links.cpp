@@ -9,6 +9,7 @@
 #include "../../tests/windows_links.hpp"
 #include "../wide.hpp"
 #include "platform/fs.hpp"
+#include "platform/path.hpp"
 
 namespace platform_test {
 
@@ -20,9 +21,12 @@ bool seen_as_link(const std::string& link) { return platform::is_link(link); }
 }  // namespace
 
 bool make_symbolic_link(const std::string& target, const std::string& link, bool folder) {
-    auto t = platform::win32::os_path(target);
+    // A relative target stays relative: the system reads it from the link's own folder.
+    auto t = platform::is_absolute(target) ? platform::win32::os_path(target) : platform::win32::to_wide(target);
     auto l = platform::win32::os_path(link);
     if (!t || !l) return false;
+    for (auto& c : *t)
+        if (c == L'/') c = L'\\';
     DWORD flags = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE | (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0);
     if (!CreateSymbolicLinkW(l->c_str(), t->c_str(), flags)) return false;
     return seen_as_link(link);
