@@ -491,6 +491,28 @@ TEST(SpawnProcess, FindsProgramsOnThePathAndStartsNoBatchFile) {
     }
 }
 
+TEST(SpawnProcess, TextThatIsNotUtf8CannotReachAWindowsProgram) {
+    struct Case {
+        ProcessStart request;
+        std::string message;
+    };
+    ProcessStart arg = child_steps({"args", "\xFF.dll"});
+    ProcessStart cwd = child_steps({});
+    cwd.cwd = "C:\\\xC3";
+    ProcessStart value = child_steps({});
+    value.env = std::vector<std::pair<std::string, std::string>>{{"KELN_GAME_DIR", "C:\\\xFE"}};
+    const Case cases[] = {
+        {arg, "Argument 2 of the command is not valid UTF-8"},
+        {cwd, "The working folder is not valid UTF-8"},
+        {value, "The value of the environment variable KELN_GAME_DIR is not valid UTF-8"},
+    };
+    for (const auto& c : cases) {
+        auto r = platform::spawn_process(c.request);
+        ASSERT_FALSE(r) << c.message;
+        EXPECT_EQ(r.error().text(), c.message);
+    }
+}
+
 TEST(SpawnProcess, WritingToAChildThatEndedIsAnError) {
     ProcessStart request = child_steps({"exit:0"});
     request.in = StreamMode::pipe;

@@ -476,6 +476,28 @@ private:
     LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
 };
 
+// The wide API takes text only: bytes that are not UTF-8 (a name Linux allows) cannot be passed on as they
+// are, and a replacement character would name something else.
+common::Result<> check_text_for_windows(const ProcessStart& request) {
+    auto check = [](std::string_view text, const std::string& what) -> common::Result<> {
+        if (!common::is_valid_utf8(text)) return common::fail(what + " is not valid UTF-8");
+        return {};
+    };
+    for (std::size_t i = 0; i < request.argv.size(); ++i) {
+        auto what = i == 0 ? std::string("The program path") : fmt::format("Argument {} of the command", i);
+        if (auto r = check(request.argv[i], what); !r) return r;
+    }
+    if (auto r = check(request.cwd, "The working folder"); !r) return r;
+    if (request.env) {
+        for (const auto& [name, value] : *request.env) {
+            if (auto r = check(name, fmt::format("The environment variable name \"{}\"", common::printable(name))); !r)
+                return r;
+            if (auto r = check(value, fmt::format("The value of the environment variable {}", name)); !r) return r;
+        }
+    }
+    return {};
+}
+
 // Batch files run through the command interpreter, which reads the command line by rules of its own: an
 // argument could then change what is run. The launcher starts programs only.
 bool is_batch_file(const std::wstring& path) {
@@ -487,6 +509,7 @@ bool is_batch_file(const std::wstring& path) {
 
 common::Result<ChildProcess> spawn_process(const ProcessStart& request) {
     if (auto r = check_start(request); !r) return std::unexpected(r.error());
+    if (auto r = check_text_for_windows(request); !r) return std::unexpected(r.error());
 
     auto program = program_file(request.argv[0]);
     if (!program) return std::unexpected(program.error());
