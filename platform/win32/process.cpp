@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cwctype>
+#include <mutex>
 
 #include <fmt/format.h>
 
@@ -372,6 +373,7 @@ common::Result<std::wstring> environment_block(const std::vector<std::pair<std::
 }
 
 std::atomic<unsigned> pipe_serial{0};
+std::mutex start_mutex;
 
 struct Pipe {
     UniqueHandle ours;   // overlapped, not inheritable
@@ -542,6 +544,10 @@ common::Result<ChildProcess> spawn_process(const ProcessStart& request) {
         env = std::move(*block);
     }
 
+    // One start at a time from here until the child's ends are closed again: they are inheritable, and a
+    // system that does not honour the handle list (Wine) would give them to every child started meanwhile,
+    // holding its pipes open.
+    std::unique_lock<std::mutex> starting(start_mutex);
     auto plan = plan_streams(request);
     if (!plan) return std::unexpected(plan.error());
     HANDLE inherited[3] = {plan->child_end[0].get(), plan->child_end[1].get(), plan->child_end[2].get()};
@@ -566,6 +572,8 @@ common::Result<ChildProcess> spawn_process(const ProcessStart& request) {
                         env ? static_cast<void*>(env->data()) : nullptr, cwd ? cwd->c_str() : nullptr,
                         &startup.StartupInfo, &info))
         return std::unexpected(win32::last_error());
+    for (auto& end : plan->child_end) end.reset();
+    starting.unlock();
 
     auto state = std::make_unique<ChildProcess::State>();
     state->process.reset(info.hProcess);
