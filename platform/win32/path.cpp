@@ -123,20 +123,6 @@ std::string file_name(std::string_view path) {
     return std::string(name);
 }
 
-std::optional<std::string> extension(std::string_view path) {
-    auto name = file_name(path);
-    auto dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) return std::nullopt;
-    return name.substr(dot + 1);
-}
-
-std::string file_stem(std::string_view path) {
-    auto name = file_name(path);
-    auto dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) return name;
-    return name.substr(0, dot);
-}
-
 bool same_name(std::string_view a, std::string_view b) {
     if (a == b) return true;
     auto wa = win32::to_wide(a);

@@ -71,10 +71,4 @@ std::string Sha256::hex_digest() {
     return out;
 }
 
-std::string sha256_hex(std::string_view bytes) {
-    Sha256 h;
-    h.update(bytes);
-    return h.hex_digest();
-}
-
 }  // namespace platform
