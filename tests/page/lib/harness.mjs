@@ -27,7 +27,7 @@
 //   const held = app.hold(cmd)    holds back every later reply of cmd until the test answers it:
 //     const call = await held.next()      the next held call: { cmd, args, resolve(value), reject(text) }
 //     held.release()                      stop holding (calls already held stay held until answered)
-//   await app.settled({ quiet = 100, timeout = 5000 })  waits until no call is in flight and none has
+//   await app.settled({ quiet = 100, timeout = 5000, or 20000 with the real back end })  waits until no call is in flight and none has
 //                                 started for `quiet` ms (held calls count as in flight)
 //   await app.emit(event, payload)        delivers an event to the page's listeners
 //   await app.listenerCount(event)        how many `listen` subscriptions the page holds for event
@@ -346,6 +346,7 @@ export async function openPage(options = {}) {
   const callWaiters = [];
   const errors = [];
   let inFlight = 0;
+  const pending = new Set();  // the calls not answered yet, for the settled() message
   let lastActivity = Date.now();
 
   page.on('pageerror', (e) => errors.push(`pageerror: ${e.message}`));
@@ -391,7 +392,8 @@ export async function openPage(options = {}) {
         waiter.check();
       });
     },
-    async settled({ quiet = 100, timeout = 5000 } = {}) {
+    // The real launcher does real work (copies, processes): on a busy machine it gets longer to answer.
+    async settled({ quiet = 100, timeout = backend === 'real' ? 20_000 : 5000 } = {}) {
       const end = Date.now() + timeout;
       for (;;) {
         // a round trip through the page lets calls it has just started reach the harness; it waits for one
@@ -409,7 +411,10 @@ export async function openPage(options = {}) {
           clearTimeout(timer);
         }
         if (inFlight === 0 && Date.now() - lastActivity >= quiet) return;
-        if (Date.now() > end) throw new Error(`The page still had ${inFlight} call(s) in flight after ${timeout} ms`);
+        if (Date.now() > end) {
+          const names = [...pending].map((c) => c.cmd).join(', ');
+          throw new Error(`The page still had ${inFlight} call(s) in flight after ${timeout} ms (${names})`);
+        }
         await new Promise((r) => setTimeout(r, 10));
       }
     },
@@ -457,6 +462,7 @@ export async function openPage(options = {}) {
       const call = { cmd, args, at: Date.now() };
       calls.push(call);
       inFlight++;
+      pending.add(call);
       lastActivity = Date.now();
       for (const w of [...callWaiters]) w.check();
       try {
@@ -466,6 +472,7 @@ export async function openPage(options = {}) {
         return { error: errorText(e) };
       } finally {
         inFlight--;
+        pending.delete(call);
         lastActivity = Date.now();
       }
     });
