@@ -53,4 +53,9 @@ void WorkerPool::spawn(std::function<void()> job) {
     }
 }
 
+std::size_t WorkerPool::idle_workers() const {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    return shared_->idle;
+}
+
 }  // namespace common

@@ -65,11 +65,12 @@ bool make_folder_link(const std::string& target, const std::string& link) {
     // Wine starts the Linux program but cannot hand it a suspended start (its run then reports an invalid
     // handle while the program goes on), so the link itself tells when it is done.
     (void)platform::run_captured(ln);
-    for (int look = 0; look < 250; ++look) {
-        if (platform::is_link(link)) return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!platform::is_link(link)) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return false;
+    return true;
 }
 
 bool make_file_link(const std::string& target, const std::string& link) {

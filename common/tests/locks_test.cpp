@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -47,16 +50,30 @@ TEST(Locks, AnOrdinaryReleaseDuringSomeoneElsesUnwindingDoesNotBreakIt) {
     EXPECT_FALSE(lock.is_broken());
 }
 
-// Queues a long job, then a short one, and expects the short one to finish while the long one runs.
+// Waits until `done` holds; false when it still does not after a minute (a guard against a hang: a loaded
+// machine may take its time to run a thread).
+template <class Done>
+bool eventually(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Queues a long job, then a short one, and expects the short one to finish while the long one runs (the
+// long one runs until the short one is done or the wait has given up).
 void expect_short_job_not_held_up(common::WorkerPool& pool) {
-    std::atomic<bool> release{false}, short_done{false};
-    pool.spawn([&] {
-        while (!release) std::this_thread::yield();
+    // Shared with the jobs, which may still be running when this returns.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto short_done = std::make_shared<std::atomic<bool>>(false);
+    pool.spawn([release] {
+        while (!*release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
-    pool.spawn([&] { short_done = true; });
-    for (int i = 0; i < 2000 && !short_done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_TRUE(short_done);
-    release = true;
+    pool.spawn([short_done] { *short_done = true; });
+    EXPECT_TRUE(eventually([&] { return short_done->load(); }));
+    *release = true;
 }
 
 TEST(WorkerPool, ALongJobDoesNotHoldUpAShortOne) {
@@ -66,11 +83,9 @@ TEST(WorkerPool, ALongJobDoesNotHoldUpAShortOne) {
 
 TEST(WorkerPool, TwoJobsQueuedAtOnceForOneIdleWorkerBothRun) {
     common::WorkerPool pool;
-    // Leave one worker idle.
-    std::atomic<bool> first_done{false};
-    pool.spawn([&] { first_done = true; });
-    while (!first_done) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Leave one worker idle: it has run its job and waits for the next.
+    pool.spawn([] {});
+    ASSERT_TRUE(eventually([&] { return pool.idle_workers() == 1; }));
     expect_short_job_not_held_up(pool);
 }
 

@@ -154,23 +154,25 @@ TEST_F(Http, RedirectsAreFollowedAndEveryTargetIsChecked) {
 }
 
 TEST_F(Http, TheTimeoutBoundsTheHeadAndEachReadAfresh) {
+    // The server's delays are far from the timeout on either side, so that a loaded machine, which can hold
+    // up the server or the client for a while, cannot tip a case over.
     server->set_routes(
-        {{"pkg.test/slow-head", {{"head_delay", 6}, {"body", "late"}}},
-         {"pkg.test/stall", {{"body_repeat", {66, 100000}}, {"stall_after", 1000}, {"stall_seconds", 6}}},
-         {"pkg.test/drip", {{"body_repeat", {67, 5 * 65536}}, {"piece_delay", 0.5}}}});
-    auto c = client(std::chrono::milliseconds(2000));
+        {{"pkg.test/slow-head", {{"head_delay", 12}, {"body", "late"}}},
+         {"pkg.test/stall", {{"body_repeat", {66, 100000}}, {"stall_after", 1000}, {"stall_seconds", 12}}},
+         {"pkg.test/drip", {{"body_repeat", {67, 6 * 65536}}, {"piece_delay", 1}}}});
+    auto c = client(std::chrono::seconds(4));
     auto head = c.get("https://pkg.test/slow-head");
     ASSERT_FALSE(head);
-    EXPECT_EQ(head.error().text(), "No response from https://pkg.test/slow-head within 2 seconds");
+    EXPECT_EQ(head.error().text(), "No response from https://pkg.test/slow-head within 4 seconds");
 
     auto stall = c.get("https://pkg.test/stall").value();
     auto b = body(stall);
     ASSERT_FALSE(b);
-    EXPECT_EQ(b.error().text(), "The response from https://pkg.test/stall stalled for more than 2 seconds");
+    EXPECT_EQ(b.error().text(), "The response from https://pkg.test/stall stalled for more than 4 seconds");
 
-    // Five pieces 0.5 s apart: longer than the timeout in all, never that long between two reads.
+    // Six pieces a second apart: longer than the timeout in all, never near it between two reads.
     auto drip = c.get("https://pkg.test/drip").value();
-    EXPECT_EQ(body(drip).value().size(), 5u * 65536u);
+    EXPECT_EQ(body(drip).value().size(), 6u * 65536u);
 }
 
 TEST_F(Http, CertificatesAreVerified) {

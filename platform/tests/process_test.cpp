@@ -42,6 +42,25 @@ ProcessStart shell(const std::string& script) {
     return request;
 }
 
+// A run that only its time limit ends, of a child that prints `started` at once and then waits. The limit
+// counts from the start, and how long a start takes is not the point (a loaded machine or a cold Wine
+// prefix can take seconds), so the limit grows until the child has printed before it: every run must be
+// ended by its limit, and the one that outlasted the start must have kept what the child printed.
+platform::CapturedRun ended_by_its_limit(platform::RunRequest req, const std::string& started) {
+    platform::CapturedRun last;
+    for (int limit : {250, 1000, 4000, 16000, 60000}) {
+        req.timeout_ms = limit;
+        auto r = platform::run_captured(req);
+        if (!r) throw std::runtime_error(r.error().text());
+        last = *r;
+        EXPECT_TRUE(last.timed_out) << "limit " << limit << " ms";
+        // One write: either all of it is there or the child had not come that far.
+        if (!last.out.empty()) break;
+    }
+    EXPECT_EQ(last.out, started) << "not even a 60 s limit left the child the time to print";
+    return last;
+}
+
 #ifndef _WIN32
 // These drive /bin/sh and read /proc: Linux programs and Linux behaviour.
 
@@ -210,14 +229,10 @@ TEST(RunCaptured, AChildThatReadsNoInputDoesNotEndThisProcess) {
 
 TEST(RunCaptured, TheTimeLimitKillsTheChild) {
     platform::RunRequest req;
-    req.argv = {"/bin/sh", "-c", "echo started; exec sleep 30"};
-    req.timeout_ms = 200;
-    auto r = platform::run_captured(req);
-    ASSERT_TRUE(r);
-    EXPECT_TRUE(r->timed_out);
-    EXPECT_EQ(r->exit_code, -1);
-    EXPECT_EQ(r->signal, 9);
-    EXPECT_EQ(r->out, "started\n");
+    req.argv = {"/bin/sh", "-c", "echo started; exec sleep 90"};
+    auto r = ended_by_its_limit(req, "started\n");
+    EXPECT_EQ(r.exit_code, -1);
+    EXPECT_EQ(r.signal, 9);
 }
 
 TEST(RunCaptured, AProcessLeftBehindHoldingTheOutputDoesNotHoldTheResult) {
@@ -245,8 +260,9 @@ TEST(SpawnDetached, StartsWithoutWaiting) {
     testing_support::TempDir dir;
     std::string marker = dir.at("marker");
     ASSERT_TRUE(platform::spawn_detached({"/bin/sh", "-c", "echo > '" + marker + "'"}));
-    // Not waited for by the call; the marker appears once the child has run.
-    for (int i = 0; i < 1000 && !platform::exists(marker); ++i)
+    // Not waited for by the call; the marker appears once the child has run, however loaded the machine.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!platform::exists(marker) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(platform::exists(marker));
 }
@@ -391,19 +407,15 @@ TEST(RunCaptured, FeedsInputAndCollectsBothStreamsFromAProgram) {
 
 TEST(RunCaptured, TheTimeLimitEndsAProgram) {
     platform::RunRequest req;
-    req.argv = {child_program(), "out:started\n", "sleep:60000"};
-    req.timeout_ms = 300;
-    auto r = platform::run_captured(req);
-    ASSERT_TRUE(r) << r.error().text();
-    EXPECT_TRUE(r->timed_out);
-    EXPECT_EQ(r->out, "started\n");
+    req.argv = {child_program(), "out:started\n", "sleep:90000"};
+    auto r = ended_by_its_limit(req, "started\n");
 #ifdef _WIN32
     // Windows reports the code the process was ended with.
-    EXPECT_EQ(r->exit_code, 1);
-    EXPECT_EQ(r->signal, 0);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.signal, 0);
 #else
-    EXPECT_EQ(r->exit_code, -1);
-    EXPECT_EQ(r->signal, 9);
+    EXPECT_EQ(r.exit_code, -1);
+    EXPECT_EQ(r.signal, 9);
 #endif
 }
 

@@ -18,6 +18,8 @@ public:
     // Queues a job. Jobs catch their own failures; an exception that still escapes is dropped so the
     // worker goes on.
     void spawn(std::function<void()> job);
+    // How many workers are waiting for a job right now (for tests and diagnostics).
+    std::size_t idle_workers() const;
 
 private:
     struct Shared;

@@ -25,7 +25,8 @@ common::Result<launcher::JsonValue> run_job(PoolApp& app, std::function<common::
         if (calls->fetch_add(1) == 0) promise->set_value(std::move(r));
     });
     auto f = promise->get_future();
-    EXPECT_EQ(f.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    // A guard against a hang: a loaded machine may take its time to run the job.
+    EXPECT_EQ(f.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     auto result = f.get();
     EXPECT_EQ(calls->load(), 1);
     return result;

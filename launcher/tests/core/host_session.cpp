@@ -130,12 +130,13 @@ std::string folder_over_file_error() {
 }
 
 std::string wait_for_lines(const std::string& path, size_t lines) {
-    for (int i = 0; i < 100; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
         auto bytes = platform::read_file(path);
         if (bytes && size_t(std::count(bytes->begin(), bytes->end(), '\n')) >= lines) return *bytes;
+        if (std::chrono::steady_clock::now() >= deadline) return "<nothing opened>";
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return "<nothing opened>";
 }
 
 }  // namespace core_tests

@@ -80,7 +80,8 @@ private:
 // WINDIR names) that appends each argument as a line to
 // the file whose path it returns.
 std::string install_fake_opener(HostSession& host);
-// The file's text once it holds at least `lines` lines (waits up to five seconds), else "<nothing opened>".
+// The file's text once it holds at least `lines` lines (the opener runs on its own: waits up to a minute, a
+// guard against a hang), else "<nothing opened>".
 std::string wait_for_lines(const std::string& path, size_t lines);
 
 // The system's error for a folder made where a file is (Linux: "File exists (os error 17)").

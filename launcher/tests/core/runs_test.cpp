@@ -200,12 +200,21 @@ TEST(Runs, FailedExitsAreDiagnosed) {
 
 TEST(Runs, StartRefusalsSendNoEvent) {
     RunSetup s;
-    s.set_script("sleep 300\n");
-    // A second start while the first run is active is refused; the first run goes on to its end.
-    auto run = s.host.run({{"start_process", s.start_args("shaders")}, {"start_process", s.start_args("play")}});
-    EXPECT_EQ(run.reply(1)["ok"], Value(nullptr));
-    EXPECT_EQ(error_of(run.reply(2)), "An operation is already running");
-    EXPECT_EQ(messages(run).back(), "Prepare Shaders finished");
+    // A second start while the first run is active is refused; the first run goes on to its end. The
+    // runtime ends only once the test lets it, so the first run is active whatever the timing.
+    const std::string go = s.host.dir().at("go");
+    s.set_script("wait-for " + go + "\n");
+    {
+        LiveHost live(s.host);
+        EXPECT_EQ(live.reply(live.send("start_process", s.start_args("shaders")))["ok"], Value(nullptr));
+        EXPECT_EQ(error_of(live.reply(live.send("start_process", s.start_args("play")))),
+                  "An operation is already running");
+        s.host.dir().write("go", "");
+        auto final = live.wait_for([](const Value& l) {
+            return l.contains("event") && l["event"] == "process-status" && !l["payload"]["active"].get<bool>();
+        });
+        EXPECT_EQ(final["payload"]["message"], "Prepare Shaders finished");
+    }
 
     // A kind spelled as its label is refused by the argument reader: nothing is written, no event.
     Value bad = s.start_args("Play", {{"upscaler_mode", "quality"}});

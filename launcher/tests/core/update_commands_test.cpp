@@ -107,12 +107,15 @@ TEST_F(UpdateCommands, InstallRelaunchesTheNewLauncherWhichKeepsTheUpdate) {
     EXPECT_EQ(*platform::read_file(platform::join(install, "sorvane.exe")), "new runtime");
 
     // The new copy was started without arguments; its start-up commits the update and removes the old copy.
-    for (int i = 0; i < 200 && platform::exists(platform::join(install, ".sorvane-rollback")); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(platform::exists(platform::join(install, ".sorvane-rollback")));
-    for (int i = 0; i < 100 && platform::exists(exe + ".old"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(platform::exists(exe + ".old"));
+    // It runs on its own, so its work is watched for (a minute is a guard against a hang, not a limit).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto gone = [&](const std::string& path) {
+        while (platform::exists(path) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return !platform::exists(path);
+    };
+    EXPECT_TRUE(gone(platform::join(install, ".sorvane-rollback")));
+    EXPECT_TRUE(gone(exe + ".old"));
     EXPECT_EQ(platform::read_file(exe, big).value_or(""), new_launcher);
     EXPECT_EQ(*platform::read_file(platform::join(install, "sorvane.exe")), "new runtime");
 }

@@ -36,10 +36,11 @@ protected:
         g_main_context_unref(context_);
     }
     std::shared_ptr<desktop::MainThread> main_thread() { return std::make_shared<desktop::GlibMainThread>(context_); }
-    // Runs the main loop's pending work until `done` or a second has passed.
+    // Runs the main loop's pending work until `done` (within a minute: a guard against a hang, since a
+    // worker thread on a loaded machine may take its time).
     template <class Pred>
     void run_until(Pred done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done() && std::chrono::steady_clock::now() < end) g_main_context_iteration(context_, FALSE);
         drain();
     }

@@ -181,10 +181,16 @@ TEST(Runner, NvidiaDriverProfilePreStepNeedsApprovalThenTheGameRuns) {
 TEST(Runner, StopDuringThePreStepStartsNoGame) {
     Harness h;
     h.gpu = "NVIDIA";
-    h.start(Kind::play, "record " + h.record + "\n1: sleep 400\n");
+    // The pre-step ends only once the stop has been sent, however long its start took.
+    const std::string stopped = h.dir.at("stopped");
+    h.start(Kind::play, "record " + h.record + "\n1: wait-for " + stopped + "\n");
     // The pre-step is not recorded in the slot: the stop only sets the flag.
-    for (int i = 0; i < 1000 && h.calls().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (h.calls().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(h.calls().empty()) << "the pre-step did not start";
     ASSERT_TRUE(stop_run(*h.slot));
+    h.dir.write("stopped", "");
     auto events = h.events.until_final();
     EXPECT_EQ(messages(events), (std::vector<std::string>{"Starting Play", "Game stopped"}));
     EXPECT_FALSE(events.back()["payload"]["failed"].get<bool>());
