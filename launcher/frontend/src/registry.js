@@ -111,9 +111,12 @@ export const CHANGE_ROUTE_ORDER = [
 export const changeRoutes = Object.create(null);
 export const INPUT_ROUTE_ORDER = [
   'data-slider', 'data-kb-range', 'data-kb-bool', 'data-kb-num', 'data-swatch-picker',
-  'data-swatch-hex',
+  'data-swatch-hex', 'data-option',
 ];
 export const inputRoutes = Object.create(null);
+// A control the focus leaves (focusout): for what a change event does not report.
+export const LEAVE_ROUTE_ORDER = ['data-option'];
+export const leaveRoutes = Object.create(null);
 // Disclosures whose open state a view remembers: the details element's id -> handler(details). Others
 // reach features.onDisclosureToggle.
 export const disclosureRoutes = Object.create(null);

@@ -6,8 +6,8 @@ import { byId } from './dom.js';
 import { onShortcutKey } from './keyboard.js';
 import { clearNotice, showError } from './notice.js';
 import {
-  CHANGE_ROUTE_ORDER, CLICK_ROUTE_ORDER, INPUT_ROUTE_ORDER, actions, changeRoutes, clickRoutes, disclosureRoutes,
-  dispatchAction, features, inputRoutes, runHandler,
+  CHANGE_ROUTE_ORDER, CLICK_ROUTE_ORDER, INPUT_ROUTE_ORDER, LEAVE_ROUTE_ORDER, actions, changeRoutes, clickRoutes,
+  disclosureRoutes, dispatchAction, features, inputRoutes, leaveRoutes, runHandler,
 } from './registry.js';
 import { runIsActive, state } from './state.js';
 import { openSettingsTab, switchView } from './views.js';
@@ -55,6 +55,13 @@ function onAppInput(event) {
   if (attr) runHandler(inputRoutes[attr], el, event);
 }
 
+function onAppLeave(event) {
+  const el = event.target instanceof Element ? event.target : null;
+  if (!el) return;
+  const attr = firstRoutedAttribute(el, LEAVE_ROUTE_ORDER, leaveRoutes);
+  if (attr) runHandler(leaveRoutes[attr], el, event);
+}
+
 // Keys, mouse buttons, the context menu and the wheel reach an active key capture first.
 function onDocumentCapture(event) {
   if (!features.keyCaptureActive()) return false;
@@ -75,6 +82,7 @@ export function attachRouting() {
   app.addEventListener('click', onAppClick);
   app.addEventListener('change', onAppChange);
   app.addEventListener('input', onAppInput);
+  app.addEventListener('focusout', onAppLeave);
   app.addEventListener('toggle', (event) => {
     const el = event.target instanceof Element ? event.target : null;
     if (!el) return;

@@ -7,8 +7,8 @@ import { byId } from './dom.js';
 import { choiceLabel, deepCopy, escapeHtml } from './format.js';
 import { isIntelGpu, isNvidiaOrUnknownGpu } from './gpu.js';
 import { icon } from './icons.js';
-import { showNotice } from './notice.js';
-import { changeRoutes, clickRoutes, features, inputRoutes, noop } from './registry.js';
+import { clearNotice, showNotice } from './notice.js';
+import { changeRoutes, clickRoutes, features, inputRoutes, leaveRoutes, noop } from './registry.js';
 import { runtimeReadiness } from './runtime-readiness.js';
 import {
   flushSettings, focusKeepingRerender, save, saveConfigSnapshot, setLaunchOption, setSettingValue, settingValue,
@@ -253,7 +253,7 @@ export function sectionMarkup(title, rows, { id = '', subtitle = '' } = {}) {
   if (!rows) return '';
   const idAttr = id ? ` id="${escapeHtml(id)}"` : '';
   const head = title
-    ? `<div class="settings-section-head"><h3 class="settings-section-title">${escapeHtml(title)}</h3>`
+    ? `<div class="settings-section-head"><h2 class="settings-section-title">${escapeHtml(title)}</h2>`
       + `${subtitle ? `<span class="settings-section-sub">${escapeHtml(subtitle)}</span>` : ''}</div>`
     : '';
   return `<section class="settings-section"${idAttr}>${head}<div class="settings-rows">${rows}</div></section>`;
@@ -284,8 +284,10 @@ clickRoutes['data-revert-kind'] = (button) => {
 
 changeRoutes['data-setting'] = (el) => changeSetting(el.getAttribute('data-setting'), el.value);
 
+const invalidNumberText = (label) => `Enter a valid number for ${label}.`;
+
 function invalidNumber(label) {
-  showNotice(`Enter a valid number for ${label}.`, true);
+  showNotice(invalidNumberText(label), true);
 }
 
 // A launch-option control changed: a value the control cannot stand for changes nothing.
@@ -315,6 +317,25 @@ changeRoutes['data-option'] = (el) => {
   if (el.type === 'checkbox') return setLaunchOption(key, el.checked);
   if (key === 'subrenderWorkers') return setLaunchOption(key, Number(el.value));
   return setLaunchOption(key, el.value === '' ? null : el.value);
+};
+
+// Text the browser cannot read leaves a number field's value empty, and a field that was empty before sends
+// no change event then: the field is checked as it is typed into (marked, and its notice withdrawn once the
+// text reads as a number again) and when the focus leaves it (the notice). A half-typed "-" or "1e" only
+// marks the field.
+inputRoutes['data-option'] = (el) => {
+  if (el.type !== 'number') return;
+  if (el.validity.badInput) {
+    el.setAttribute('aria-invalid', 'true');
+    return;
+  }
+  el.removeAttribute('aria-invalid');
+  const notice = invalidNumberText(launchOptionLabel(el.getAttribute('data-option')));
+  if (state.notice && state.notice.error && state.notice.text === notice) clearNotice();
+};
+
+leaveRoutes['data-option'] = (el) => {
+  if (el.type === 'number' && el.validity.badInput) invalidNumber(launchOptionLabel(el.getAttribute('data-option')));
 };
 
 // A slider saves its value after it has rested, and redraws only itself and its row's mark.

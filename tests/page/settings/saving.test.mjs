@@ -205,6 +205,48 @@ test('number fields: unreadable, out of range and empty entries', { timeout: 60_
   }
 });
 
+test('an unreadable number typed into an empty field, which sends no change event, is reported', { timeout: 60_000 }, async () => {
+  // Texture Mip Bias at its default: the field starts empty, and "1e400" leaves its value empty too.
+  const app = await openSettings({ tab: 'advanced' });
+  try {
+    const field = '#option-mipBias';
+    const invalid = () => app.page.$eval(field, (el) => el.getAttribute('aria-invalid'));
+    const cases = [
+      // typed text, how the focus leaves, notice afterwards
+      ['1e400', 'Tab', 'Enter a valid number for Texture Mip Bias.'],
+      ['1e400', 'Enter', 'Enter a valid number for Texture Mip Bias.'],
+      ['-', 'Tab', 'Enter a valid number for Texture Mip Bias.'],
+    ];
+    for (const [typed, leave, notice] of cases) {
+      const label = `"${typed}" then ${leave}`;
+      await app.page.evaluate(() => window.__SORVANE_PAGE__.showNotice(''));
+      await app.page.click(field);
+      await app.page.keyboard.press('Control+A');
+      await app.page.keyboard.press('Backspace');
+      await app.page.keyboard.type(typed);
+      assert.equal(await invalid(), 'true', `${label}: marked while typed`);
+      assert.equal(await noticeText(app), '', `${label}: no notice while typing`);
+      await app.page.keyboard.press(leave);
+      if (leave === 'Enter') await app.page.evaluate((f) => document.querySelector(f).blur(), field);
+      await idle(app);
+      assert.equal(await noticeText(app), notice, label);
+      assert.equal(app.callsTo('save_config').length, 0, `${label}: nothing saved`);
+    }
+
+    // Typing on to a readable number withdraws the notice and the mark; leaving then saves the number.
+    await app.page.click(field);
+    await app.page.keyboard.press('End');
+    await app.page.keyboard.type('0.25');
+    assert.equal(await invalid(), null);
+    assert.equal(await noticeText(app), '');
+    await app.page.keyboard.press('Tab');
+    await idle(app);
+    assert.equal(app.callsTo('save_config').at(-1).args.config.launch.mipBias, -0.25);
+  } finally {
+    await app.close();
+  }
+});
+
 test('reloads: none while a save is in flight, a stale reply is dropped, a changed file re-renders', { timeout: 60_000 }, async () => {
   const app = await openSettings({ tab: 'upscaling', clock: true });
   try {
