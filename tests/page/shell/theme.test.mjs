@@ -2,7 +2,7 @@
 
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { THEME_PRESETS, THEME_TOKENS } from '../../../launcher/frontend/src/theme.js';
+import { THEME_PRESETS, THEME_TOKENS, themeForPreset } from '../../../launcher/frontend/src/theme.js';
 import { openReady, readyConfig } from './fixtures.mjs';
 
 const rootState = (app) => app.page.evaluate((tokens) => {
@@ -71,6 +71,77 @@ test('applying a plain preset after overrides removes the inline properties', { 
     assert.deepEqual(await rootState(app), { theme: 'paper', inline: {} });
     const accent = await app.page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--accent').trim());
     assert.equal(accent, '#141413');
+  } finally {
+    await app.close();
+  }
+});
+
+// ---- Contrast of the hero's Play button ------------------------------------------------------------------
+
+// The colours of a computed colour or gradient text: rgb()/rgba() and color(srgb ...) as [r, g, b, a] (0-255, 0-1).
+function colours(text) {
+  const out = [];
+  for (const m of text.matchAll(/rgba?\(([^)]*)\)|color\(srgb ([^)]*)\)/g)) {
+    if (m[1] !== undefined) {
+      const [r, g, b, a = 1] = m[1].split(/[\s,/]+/).filter(Boolean).map(Number);
+      out.push([r, g, b, a]);
+    } else {
+      const [r, g, b, a = 1] = m[2].split(/[\s/]+/).filter(Boolean).map(Number);
+      out.push([r * 255, g * 255, b * 255, a]);
+    }
+  }
+  return out;
+}
+const over = ([r, g, b, a], [R, G, B]) => [r * a + R * (1 - a), g * a + G * (1 - a), b * a + B * (1 - a), 1];
+function luminance([r, g, b]) {
+  const lin = (c) => {
+    const v = c / 255;
+    return v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+  };
+  return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+}
+const contrast = (x, y) => {
+  const [a, b] = [luminance(x), luminance(y)].sort((p, q) => q - p);
+  return (a + 0.05) / (b + 0.05);
+};
+
+test('the Play button keeps its text at 4.5:1 or more in every theme, running or not, hovered or not', { timeout: 60_000 }, async () => {
+  const app = await openReady();
+  try {
+    await app.settled();
+    const measure = () => app.page.evaluate(() => {
+      for (const a of document.getAnimations()) if (a instanceof CSSTransition) a.finish();
+      const button = document.getElementById('topbar-launch');
+      const style = getComputedStyle(button);
+      return {
+        label: button.textContent,
+        color: style.color,
+        background: style.backgroundColor,
+        image: style.backgroundImage,
+        page: getComputedStyle(document.documentElement).getPropertyValue('--bg').trim(),
+      };
+    });
+    const ratios = [];
+    for (const { id } of THEME_PRESETS) {
+      await app.page.evaluate((theme) => window.__SORVANE_PAGE__.applyTheme(theme), themeForPreset(id));
+      for (const running of [false, true]) {
+        await app.emit('process-status', { kind: 'play', active: running, message: running ? 'Game running' : 'Play finished', done: null, total: null, failed: false });
+        await app.page.waitForFunction((r) => document.getElementById('topbar-launch').classList.contains('is-running') === r, running);
+        for (const hovered of [false, true]) {
+          if (hovered) await app.page.hover('#topbar-launch');
+          else await app.page.mouse.move(5, 400);
+          const m = await measure();
+          const page = [1, 3, 5].map((i) => parseInt(m.page.slice(i, i + 2), 16));
+          // A gradient's stops are what the text sits on; a see-through colour sits on the page's base.
+          const backs = m.image !== 'none' ? colours(m.image) : colours(m.background).map((c) => over(c, page));
+          const text = over(colours(m.color)[0], backs[0]);
+          const worst = Math.min(...backs.map((b) => contrast(text, b)));
+          ratios.push([`${id} ${m.label}${hovered ? ' hovered' : ''}`, Math.round(worst * 100) / 100]);
+        }
+      }
+    }
+    const low = ratios.filter(([, r]) => r < 4.5);
+    assert.deepEqual(low, [], ratios.map(([n, r]) => `${n}: ${r}`).join('\n'));
   } finally {
     await app.close();
   }
