@@ -86,12 +86,44 @@ function shellMarkup() {
 <aside id="palette-drawer" class="palette-drawer" aria-hidden="true" aria-label="Palette Studio"></aside>`;
 }
 
-// Below this width the stylesheet shows the tabs as icons only; each then has its label as its tooltip.
+// Below this width the stylesheet shows the tabs as icons only, whatever they measure.
 const ICON_ONLY_TABS = '(max-width: 819px)';
 let iconOnlyTabs = null;
+let tabWatcher = null;
+
+// The tab strip's layouts, widest first: as the stylesheet draws it at this width, labels only on tighter
+// tabs, icons only. A strip that does not fit takes the next one: text widths differ between web views and
+// fonts, so the window's width alone cannot tell.
+const TAB_LAYOUTS = ['', 'labels', 'icons'];
+
+function tabsOverflow(strip) {
+  if (strip.scrollWidth > strip.clientWidth) return true;
+  const last = strip.lastElementChild;
+  return Boolean(last) && last.getBoundingClientRect().right > strip.getBoundingClientRect().right + 0.5;
+}
+
+// Chooses the widest layout in which every tab fits, and gives each tab its label as tooltip when the
+// labels are hidden.
+export function fitTabs() {
+  const strip = byId('top-tabs');
+  if (!strip) return;
+  let chosen = TAB_LAYOUTS[TAB_LAYOUTS.length - 1];
+  for (const layout of TAB_LAYOUTS) {
+    if (layout) strip.setAttribute('data-fit', layout);
+    else strip.removeAttribute('data-fit');
+    if (!tabsOverflow(strip)) {
+      chosen = layout;
+      break;
+    }
+  }
+  if (chosen) strip.setAttribute('data-fit', chosen);
+  else strip.removeAttribute('data-fit');
+  refreshTabTooltips();
+}
 
 function refreshTabTooltips() {
-  const iconOnly = iconOnlyTabs.matches;
+  const strip = byId('top-tabs');
+  const iconOnly = iconOnlyTabs.matches || (strip !== null && strip.getAttribute('data-fit') === 'icons');
   for (const view of VIEW_TABLE) {
     const tab = byId(`tab-${view.id}`);
     if (!tab) continue;
@@ -107,5 +139,11 @@ export function renderShell() {
     iconOnlyTabs = window.matchMedia(ICON_ONLY_TABS);
     iconOnlyTabs.addEventListener('change', refreshTabTooltips);
   }
-  refreshTabTooltips();
+  // The strip is measured again whenever the bar or a tab changes size: the window, the interface size,
+  // a font arriving, a count pill shown or hidden.
+  if (tabWatcher) tabWatcher.disconnect();
+  tabWatcher = new ResizeObserver(fitTabs);
+  tabWatcher.observe(byId('top-nav'));
+  for (const tab of byId('top-tabs').children) tabWatcher.observe(tab);
+  fitTabs();
 }

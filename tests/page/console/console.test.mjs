@@ -219,3 +219,29 @@ test('clear empties the store, the counts and the rows; open logs calls open_log
     await app.close();
   }
 });
+
+test('rows: time, tag and message keep space between them', { timeout: 30_000 }, async () => {
+  const app = await openConsole();
+  try {
+    await app.emit('process-log', [
+      { source: 'stdout', text: 'OUT line' }, { source: 'stderr', text: 'ERR line' }, { source: 'launcher', text: 'SYS line' },
+    ]);
+    await until(app, () => document.querySelectorAll('#log-console .log-row').length === 3);
+    // Per row, the space between the drawn text of one cell and the next, in CSS pixels.
+    const spaces = await page(app, () => [...document.querySelectorAll('#log-console .log-row')].map((row) => {
+      const extent = (cell) => {
+        const range = document.createRange();
+        range.selectNodeContents(cell);
+        return range.getBoundingClientRect();
+      };
+      const [time, tag, msg] = ['.log-time', '.log-src', '.log-msg'].map((s) => extent(row.querySelector(s)));
+      return [tag.left - time.right, msg.left - tag.right];
+    }));
+    for (const [i, [afterTime, afterTag]] of spaces.entries()) {
+      assert.ok(afterTime >= 6, `row ${i}: ${afterTime.toFixed(1)} px between time and tag`);
+      assert.ok(afterTag >= 6, `row ${i}: ${afterTag.toFixed(1)} px between tag and message`);
+    }
+  } finally {
+    await app.close();
+  }
+});

@@ -40,3 +40,35 @@ test('below 820 CSS pixels the tabs show only their icons and keep their labels 
     await app.close();
   }
 });
+
+test('a strip that does not fit takes the tighter layouts, and goes back when it fits again', { timeout: 30_000 }, async () => {
+  const app = await openReady();
+  try {
+    await app.page.setViewportSize({ width: 900, height: 740 });
+    await app.page.waitForFunction(() => window.innerWidth === 900);
+    // Count pills shown or hidden change the tabs' widths; the strip measures itself again.
+    const strip = async (pill) => {
+      await app.page.evaluate((text) => {
+        for (const id of ['nav-badge-setup', 'nav-badge-runtimes']) {
+          const badge = document.getElementById(id);
+          badge.textContent = text ?? '0';
+          badge.hidden = text === null;
+        }
+      }, pill);
+      await app.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      return app.page.evaluate(() => {
+        const el = document.getElementById('top-tabs');
+        const box = el.getBoundingClientRect();
+        const cut = [...el.children].filter((t) => t.getBoundingClientRect().right > box.right + 0.5).map((t) => t.id);
+        return { layout: el.getAttribute('data-fit'), cut, titles: [...el.children].filter((t) => t.title).length };
+      });
+    };
+    // [pill text (null: hidden), layout]
+    const cases = [[null, null], ['1234567890', 'labels'], ['1234567890123456', 'icons'], ['12', null], [null, null]];
+    for (const [pill, layout] of cases) {
+      assert.deepEqual(await strip(pill), { layout, cut: [], titles: layout === 'icons' ? 6 : 0 }, `pills ${pill}`);
+    }
+  } finally {
+    await app.close();
+  }
+});

@@ -1,5 +1,8 @@
 // The shell probe: the desktop shell with a page of its own and a small fake launcher, run under Xvfb by
 // the desktop tests. Prints every line the page reports, then "close requested" and "status <n>".
+// Built twice: with the bridge checks' page (desktop_shell_probe) and with the layout page, which draws the
+// launcher's own frame with its stylesheet and reports what it measures (desktop_layout_probe). An optional
+// window size follows the data folder.
 
 #include <chrono>
 #include <cstdio>
@@ -11,12 +14,17 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: desktop_shell_probe <web view data folder>\n");
+        std::fprintf(stderr, "usage: desktop_shell_probe <web view data folder> [<width> <height>]\n");
         return 2;
     }
     const std::string data_dir = argv[1];
     desktop::AppDescription description;
-    description.windows.push_back(desktop::WindowRecord{});
+    desktop::WindowRecord window;
+    if (argc >= 4) {
+        window.width = std::atoi(argv[2]);
+        window.height = std::atoi(argv[3]);
+    }
+    description.windows.push_back(window);
     description.page_files = desktop::embedded_page_files();
 
     launcher::AppHandle* app = nullptr;
