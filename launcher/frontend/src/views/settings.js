@@ -180,7 +180,7 @@ function advancedTab() {
   if (count > 0) {
     const open = words.length > 0 || advanced.disclosureOpen;
     const body = groups.map(([group, keys]) => '<div class="advanced-group">'
-      + `<h4 class="advanced-group-title">${escapeHtml(`${group} · ${keys.length}`)}</h4>`
+      + `<h3 class="advanced-group-title">${escapeHtml(`${group} · ${keys.length}`)}</h3>`
       + `<div class="settings-rows">${rows(keys)}</div></div>`).join('');
     untested = `<details id="advanced-disclosure" class="advanced-disclosure settings-section"${open ? ' open' : ''}>`
       + `<summary class="advanced-summary">${icon('chevron', 'disclosure-chevron')}`
