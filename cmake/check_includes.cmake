@@ -5,7 +5,11 @@
 #   launcher/tests/<area>);
 # - GTK, GLib and WebKitGTK headers only in launcher/src/desktop/gtk (and the desktop tests that drive it);
 #   the portable shell includes nothing of desktop/gtk;
-# - operating-system headers only in platform/posix and platform/win32.
+# - operating-system headers only in platform/posix and platform/win32;
+# - the test support ("testing/...") only in test code: testing/ itself, the tests folders, and the Windows
+#   tests' links in platform/win32/testing;
+# - nothing of launcher/src below the shell includes the shell or a program entry ("desktop/...",
+#   "program/...").
 if(NOT ROOT)
   message(FATAL_ERROR "pass -DROOT=<source folder>")
 endif()
@@ -16,6 +20,7 @@ set(_os_headers "^(unistd|fcntl|dirent|pthread|signal|spawn|poll|pwd|grp|dlfcn|t
 file(GLOB_RECURSE _files RELATIVE ${ROOT}
   ${ROOT}/common/*.cpp ${ROOT}/common/*.hpp
   ${ROOT}/platform/*.cpp ${ROOT}/platform/*.hpp
+  ${ROOT}/testing/*.cpp ${ROOT}/testing/*.hpp
   ${ROOT}/keln-modman/*.cpp ${ROOT}/keln-modman/*.hpp
   ${ROOT}/launcher/*.cpp ${ROOT}/launcher/*.hpp
   ${ROOT}/bench/*.cpp ${ROOT}/bench/*.hpp
@@ -42,6 +47,14 @@ foreach(_file IN LISTS _files)
   if(_file MATCHES "^platform/(posix|win32)/")
     set(_os_ok TRUE)
   endif()
+  set(_test_code FALSE)
+  if(_file MATCHES "^testing/|(^|/)tests/|^platform/win32/testing/")
+    set(_test_code TRUE)
+  endif()
+  set(_below_shell FALSE)
+  if(_file MATCHES "^launcher/src/" AND NOT _file MATCHES "^launcher/src/(desktop|program)/")
+    set(_below_shell TRUE)
+  endif()
   set(_portable_desktop FALSE)
   if(_file MATCHES "^launcher/src/desktop/" AND NOT _file MATCHES "^launcher/src/desktop/gtk/")
     set(_portable_desktop TRUE)
@@ -66,6 +79,12 @@ foreach(_file IN LISTS _files)
     endif()
     if(_quote STREQUAL "<" AND _header MATCHES "${_os_headers}" AND NOT _os_ok)
       list(APPEND _faults "${_file}: <${_header}> belongs in platform/posix or platform/win32")
+    endif()
+    if(_quote STREQUAL "\"" AND _header MATCHES "^testing/" AND NOT _test_code)
+      list(APPEND _faults "${_file}: \"${_header}\" is test support, for test code only")
+    endif()
+    if(_below_shell AND _quote STREQUAL "\"" AND _header MATCHES "^(desktop|program)/")
+      list(APPEND _faults "${_file}: \"${_header}\" is above launcher/src/main and the areas")
     endif()
     if(_portable_desktop AND _quote STREQUAL "\"" AND _header MATCHES "^desktop/gtk/")
       list(APPEND _faults "${_file}: the portable shell includes \"${_header}\"")

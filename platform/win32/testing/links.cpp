@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "../../tests/windows_links.hpp"
 #include "../wide.hpp"
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
+#include "windows_links.hpp"
 
 namespace platform_test {
 

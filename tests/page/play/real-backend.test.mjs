@@ -85,12 +85,12 @@ test('Play runs the runtime, its output reaches the live panel and the Console, 
   }
 });
 
-// The loopback release service (common/testing/https_server.py) for the hosts the updater asks.
+// The loopback release service (testing/https_server.py) for the hosts the updater asks.
 async function startReleaseService(routes) {
   const control = mkdtempSync(path.join(tmpdir(), 'sorvane-release-'));
   writeFileSync(path.join(control, 'routes.json'), JSON.stringify(routes));
   const hosts = ['api.github.com', 'github.com', 'objects.githubusercontent.com'];
-  const child = spawn('python3', [path.join(repoDir, 'common', 'testing', 'https_server.py'), control, ...hosts], { stdio: 'ignore' });
+  const child = spawn('python3', [path.join(repoDir, 'testing', 'https_server.py'), control, ...hosts], { stdio: 'ignore' });
   const portFile = path.join(control, 'port');
   for (let i = 0; i < 200 && !existsSync(portFile); i += 1) await new Promise((r) => setTimeout(r, 50));
   let port = '';
