@@ -2,25 +2,46 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "common/text.hpp"
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
 
 namespace pc_checks {
+
+// The text of known_shader_files.txt, compiled in by the build.
+extern const std::string_view kKnownShaderFiles;
+
 namespace {
 
-// Only these names of the shipped folder are known here; every other file counts as foreign, which is why
-// cleaning moves files aside instead of deleting them.
-// clang-format off
-constexpr std::array<std::string_view, 5> known_files = {
-    "002e93a6cc2aa355.compute.dxil",
-    "002e93a6cc2aa355.compute.interface",
-    "002e93a6cc2aa355.compute.views",
-    "02737aba304c298a.compute.dxil",
-    "ffd9788ba9fec033.compute.views",
+// The stages and kinds of the shader files a release ships, after the 16 hexadecimal digits of a name.
+constexpr std::array<std::string_view, 10> shipped_kinds = {
+    "compute.dxil", "compute.views", "pixel.dxil",    "compute.interface", "vertex.dxil",
+    "compute.cbvs", "compute.srvs",  "compute.tsrvs", "compute.tuavs",     "mesh.dxil",
 };
-// clang-format on
+
+bool has_shipped_form(std::string_view name) {
+    constexpr std::size_t digits = 16;
+    if (name.size() <= digits + 1 || name[digits] != '.') return false;
+    for (char c : name.substr(0, digits))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return std::find(shipped_kinds.begin(), shipped_kinds.end(), name.substr(digits + 1)) != shipped_kinds.end();
+}
+
+// The names of the data file: every line that is neither empty nor a comment, sorted by bytes.
+const std::vector<std::string_view>& known_files() {
+    static const std::vector<std::string_view> files = [] {
+        std::vector<std::string_view> out;
+        for (auto line : common::split(kKnownShaderFiles, '\n')) {
+            line = common::trim_ascii(line);
+            if (!line.empty() && line.front() != '#') out.push_back(line);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }();
+    return files;
+}
 
 #ifndef SORVANE_BUILD_TREE_SHADERS
 #define SORVANE_BUILD_TREE_SHADERS ""
@@ -34,10 +55,11 @@ bool has_hlsl_extension(const std::string& name) {
 
 }  // namespace
 
-std::span<const std::string_view> known_shader_files() { return known_files; }
+std::span<const std::string_view> known_shader_files() { return known_files(); }
 
 bool is_known_shader_file(std::string_view lower_case_name) {
-    return std::binary_search(known_files.begin(), known_files.end(), lower_case_name);
+    const auto& files = known_files();
+    return std::binary_search(files.begin(), files.end(), lower_case_name) || has_shipped_form(lower_case_name);
 }
 
 std::optional<std::string> find_shader_replace_dir(const settings::Config& config, const std::string& runtime_folder) {

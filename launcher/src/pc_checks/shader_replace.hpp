@@ -12,8 +12,11 @@
 
 namespace pc_checks {
 
-// The shader files the runtime release ships, lower-case, sorted by bytes.
+// The names of the shader files the runtime release ships that are known here (the data file
+// known_shader_files.txt), lower-case, sorted by bytes.
 std::span<const std::string_view> known_shader_files();
+// A SORVANE shader file's name, given in lower case: one of the known names, or a name of the shipped form
+// (16 hexadecimal digits, ".", and one of the release's ten stages and kinds, such as "compute.dxil").
 bool is_known_shader_file(std::string_view lower_case_name);
 
 struct ShaderScan {

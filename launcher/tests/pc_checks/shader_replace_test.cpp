@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "pc_checks/pc_checks.hpp"
 #include "pc_checks/pc_fixes.hpp"
 #include "platform/fs.hpp"
@@ -32,6 +34,84 @@ TEST(KnownShaderFiles, SortedAndLookedUpExactly) {
     EXPECT_TRUE(is_known_shader_file("ffd9788ba9fec033.compute.views"));
     EXPECT_FALSE(is_known_shader_file("002E93A6CC2AA355.compute.dxil"));  // the caller lower-cases
     EXPECT_FALSE(is_known_shader_file("002e93a6cc2aa355.compute"));
+}
+
+// 195 names of the shipped form that are not in the list of known names: 16 hexadecimal digits, then each
+// stage and kind as often as a release ships it.
+std::vector<std::string> shipped_form_names() {
+    const std::pair<const char*, int> kinds[] = {
+        {"compute.dxil", 94}, {"compute.views", 64}, {"pixel.dxil", 8},    {"compute.interface", 6}, {"vertex.dxil", 5},
+        {"compute.cbvs", 4},  {"compute.srvs", 4},   {"compute.tsrvs", 4}, {"compute.tuavs", 4},     {"mesh.dxil", 2},
+    };
+    std::vector<std::string> names;
+    int n = 0;
+    for (const auto& [kind, count] : kinds)
+        for (int i = 0; i < count; ++i) names.push_back(fmt::format("{:016x}.{}", 0x5a17c0de00000000ull + ++n, kind));
+    return names;
+}
+
+TEST(KnownShaderFiles, TheShippedFormCountsAsKnown) {
+    const std::pair<const char*, bool> cases[] = {
+        {"0123456789abcdef.compute.dxil", true},
+        {"0123456789abcdef.compute.views", true},
+        {"0123456789abcdef.compute.interface", true},
+        {"0123456789abcdef.compute.cbvs", true},
+        {"0123456789abcdef.compute.srvs", true},
+        {"0123456789abcdef.compute.tsrvs", true},
+        {"0123456789abcdef.compute.tuavs", true},
+        {"0123456789abcdef.pixel.dxil", true},
+        {"0123456789abcdef.vertex.dxil", true},
+        {"0123456789abcdef.mesh.dxil", true},
+        {"0123456789abcde.compute.dxil", false},    // 15 digits
+        {"0123456789abcdef0.compute.dxil", false},  // 17 digits
+        {"0123456789abcdeg.compute.dxil", false},   // not hexadecimal
+        {"0123456789ABCDEF.compute.dxil", false},   // the caller lower-cases
+        {"0123456789abcdef.pixel.views", false},    // a stage and kind no release ships
+        {"0123456789abcdef.geometry.dxil", false},
+        {"0123456789abcdef.compute.dxil.bak", false},
+        {"0123456789abcdef.compute", false},
+        {"0123456789abcdef..compute.dxil", false},
+        {"x0123456789abcdef.compute.dxil", false},
+        {"extra.dxil", false},
+        {"", false},
+    };
+    for (const auto& [name, known] : cases) EXPECT_EQ(is_known_shader_file(name), known) << name;
+}
+
+TEST(ShaderScan, AReleaseFolderOfTheShippedForm) {
+    const auto shipped = shipped_form_names();
+    ASSERT_EQ(shipped.size(), 195u);
+    struct Case {
+        const char* why;
+        std::vector<std::string> extra;
+        std::string card;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"the release as shipped", {}, "ok:Clean (200 SORVANE shader files, no foreign shader packs)."},
+        {"and a readme", {"readme.txt"},
+         "warn:Found 1 unrecognized extra file(s) in shader-replace. Clean them so only SORVANE's shipped shaders "
+         "remain."},
+        {"and a foreign dxil", {"extra.dxil"},
+         "bad:Found 1 unrecognized file(s) in shader-replace (1 foreign .dxil). Mixing shader packs from other forks "
+         "(Victory, Ashmoor, etc.) causes missing pipelines and a black 3D world."},
+        {"and another fork's pack", {".shader-pack-version"},
+         "bad:Found 1 foreign file(s) in shader-replace (Victory / ReVictory shader pack detected via "
+         ".shader-pack-version). Foreign shader packs use a different layout and cause missing pipelines / a black 3D "
+         "world."},
+        {"and shader sources", {"readme.txt", "extra.dxil", "Tonemap.Hlsl"},
+         "ok:Clean (203 SORVANE shader files, no foreign shader packs)."},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        testing_support::TempDir dir;
+        std::vector<std::string> files = shipped;
+        files.insert(files.end(), c.extra.begin(), c.extra.end());
+        shader_folder(dir, "KELN/shader-replace", files);
+        settings::Config config;
+        auto card = shaders_card(config, dir.at("KELN"));
+        EXPECT_EQ(std::string(status_name(card.status)) + ":" + card.detail, c.card) << c.why;
+    }
 }
 
 TEST(ShaderScan, ForeignFilesAndTheirKinds) {
