@@ -180,15 +180,16 @@ common::Result<Response> Client::request(const std::string& url, const std::vect
 }
 
 Response::Response(std::unique_ptr<Transfer> transfer) : transfer_(std::move(transfer)) {
-    take_head(transfer_->status, transfer_->url, transfer_->headers);
+    take_head(transfer_->status, transfer_->url, transfer_->headers, transfer_->options->request_timeout);
 }
 
 Response::Response(Response&&) noexcept = default;
 Response& Response::operator=(Response&&) noexcept = default;
 Response::~Response() = default;
 
-common::Result<std::size_t> Response::read(std::span<char> buffer) {
+common::Result<std::size_t> Response::read_by(std::span<char> buffer, Clock::time_point deadline, bool& timed_out) {
     Transfer& t = *transfer_;
+    timed_out = false;
     auto take = [&]() -> std::size_t {
         std::size_t n = std::min(buffer.size(), t.held.size() - t.held_offset);
         std::copy_n(t.held.data() + t.held_offset, n, buffer.data());
@@ -206,10 +207,10 @@ common::Result<std::size_t> Response::read(std::span<char> buffer) {
             t.paused = false;
             curl_easy_pause(t.easy, CURLPAUSE_CONT);
         }
-        auto deadline = Clock::now() + t.options->request_timeout;
-        if (!t.pump(deadline, [&] { return t.held_offset < t.held.size(); }))
-            return common::fail(fmt::format("The response from {} stalled for more than {}", t.url,
-                                            detail::duration_text(t.options->request_timeout)));
+        if (!t.pump(deadline, [&] { return t.held_offset < t.held.size(); })) {
+            timed_out = true;
+            return std::size_t{0};
+        }
         if (t.held_offset < t.held.size()) return take();
     }
     if (t.result != CURLE_OK)

@@ -2,6 +2,9 @@
 // The system's half (Client::create, Client::request, Response's reading) sends one request at a time.
 #include "http_client.hpp"
 
+#include <algorithm>
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "common/text.hpp"
@@ -175,7 +178,8 @@ common::Result<Response> Client::get(const std::string& first_url, const std::ve
     }
 }
 
-void Response::take_head(int status, std::string url, std::vector<Header> headers) {
+void Response::take_head(int status, std::string url, std::vector<Header> headers, std::chrono::milliseconds timeout) {
+    request_timeout_ = timeout;
     status_ = status;
     url_ = std::move(url);
     headers_ = std::move(headers);
@@ -191,6 +195,44 @@ void Response::take_head(int status, std::string url, std::vector<Header> header
         if (common::iequals_ascii(h.name, "Transfer-Encoding") &&
             common::ascii_lower(h.value).find("chunked") != std::string::npos)
             content_length_.reset();
+    }
+}
+
+common::Result<std::size_t> Response::read(std::span<char> buffer) {
+    bool timed_out = false;
+    auto n = read_by(buffer, std::chrono::steady_clock::now() + request_timeout_, timed_out);
+    if (n && timed_out)
+        return common::fail(fmt::format("The response from {} stalled for more than {}", url_,
+                                        detail::duration_text(request_timeout_)));
+    return n;
+}
+
+common::Result<std::string> Response::read_all(std::chrono::milliseconds limit, std::uint64_t cap) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + limit;
+    std::string text;
+    std::vector<char> buffer(65536);
+    for (;;) {
+        // Each read waits no longer than a read may, and never past the end of the whole.
+        const auto now = Clock::now();
+        bool timed_out = now >= deadline;
+        std::size_t n = 0;
+        if (!timed_out) {
+            auto got = read_by(buffer, std::min(deadline, now + request_timeout_), timed_out);
+            if (!got) return std::unexpected(std::move(got.error()));
+            n = *got;
+        }
+        if (timed_out) {
+            if (Clock::now() >= deadline)
+                return common::fail(fmt::format("The response from {} did not arrive whole within {}", url_,
+                                                detail::duration_text(limit)));
+            return common::fail(fmt::format("The response from {} stalled for more than {}", url_,
+                                            detail::duration_text(request_timeout_)));
+        }
+        if (n == 0) return text;
+        if (n > cap - std::min<std::uint64_t>(cap, text.size()))
+            return common::fail(fmt::format("The response from {} is larger than {} bytes", url_, cap));
+        text.append(buffer.data(), n);
     }
 }
 

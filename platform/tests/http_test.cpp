@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "../src/http_client.hpp"
 #include "platform/http.hpp"
 #include "testing/https_server.hpp"
@@ -173,6 +175,30 @@ TEST_F(Http, TheTimeoutBoundsTheHeadAndEachReadAfresh) {
     // Six pieces a second apart: longer than the timeout in all, never near it between two reads.
     auto drip = c.get("https://pkg.test/drip").value();
     EXPECT_EQ(body(drip).value().size(), 6u * 65536u);
+}
+
+TEST_F(Http, AWholeBodyReadIsOneReadWithinItsLimit) {
+    server->set_routes(
+        {{"pkg.test/small", {{"body", "whole"}}},
+         {"pkg.test/big", {{"body_repeat", {69, 70000}}}},
+         {"pkg.test/drip", {{"body_repeat", {68, 12 * 65536}}, {"piece_delay", 0.5}}},
+         {"pkg.test/stall", {{"body_repeat", {66, 100000}}, {"stall_after", 1000}, {"stall_seconds", 8}}}});
+    auto c = client(std::chrono::seconds(20));
+    auto small = c.get("https://pkg.test/small").value();
+    EXPECT_EQ(small.read_all(std::chrono::seconds(20)).value(), "whole");
+
+    auto big = c.get("https://pkg.test/big").value();
+    auto too_big = big.read_all(std::chrono::seconds(20), 65536);
+    ASSERT_FALSE(too_big);
+    EXPECT_EQ(too_big.error().text(), "The response from https://pkg.test/big is larger than 65536 bytes");
+
+    // A body that keeps coming, never long between two pieces, and one that stops: both end at the limit.
+    for (const char* url : {"https://pkg.test/drip", "https://pkg.test/stall"}) {
+        auto slow = c.get(url).value();
+        auto text = slow.read_all(std::chrono::milliseconds(1500));
+        ASSERT_FALSE(text) << url;
+        EXPECT_EQ(text.error().text(), fmt::format("The response from {} did not arrive whole within 1500 ms", url));
+    }
 }
 
 TEST_F(Http, CertificatesAreVerified) {

@@ -479,9 +479,6 @@ common::Result<> Response::Transfer::start(const std::vector<Header>& extra) {
 }
 
 common::Result<std::size_t> Response::Transfer::read_failure(DWORD code) {
-    if (is_timeout(code))
-        return common::fail(fmt::format("The response from {} stalled for more than {}", url,
-                                        detail::duration_text(options->request_timeout)));
     failure = common::make_error(
         fmt::format("Reading the response from {} failed: {}", url, winhttp_text(code, secure_flags, host)));
     return common::fail(*failure);
@@ -501,7 +498,7 @@ common::Result<Response> Client::request(const std::string& url, const std::vect
 }
 
 Response::Response(std::unique_ptr<Transfer> transfer) : transfer_(std::move(transfer)) {
-    take_head(transfer_->status, transfer_->url, transfer_->headers);
+    take_head(transfer_->status, transfer_->url, transfer_->headers, transfer_->options->request_timeout);
     // Responses that never carry a body, whatever length they announce.
     const bool bodyless = status_ < 200 || status_ == 204 || status_ == 304;
     if (!bodyless) transfer_->expected = content_length_;
@@ -511,17 +508,33 @@ Response::Response(Response&&) noexcept = default;
 Response& Response::operator=(Response&&) noexcept = default;
 Response::~Response() = default;
 
-common::Result<std::size_t> Response::read(std::span<char> buffer) {
+common::Result<std::size_t> Response::read_by(std::span<char> buffer, std::chrono::steady_clock::time_point deadline,
+                                              bool& timed_out) {
     Transfer& t = *transfer_;
+    timed_out = false;
     if (buffer.empty()) return std::size_t{0};
     if (t.failure) return common::fail(*t.failure);
     if (t.finished) return std::size_t{0};
+    // WinHTTP's receive timeout bounds each wait for data; it is set to what is left before the deadline.
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+        timed_out = true;
+        return std::size_t{0};
+    }
+    DWORD wait_ms = milliseconds(left);
+    WinHttpSetOption(t.request.get(), WINHTTP_OPTION_RECEIVE_TIMEOUT, &wait_ms, sizeof(wait_ms));
+    auto failed = [&](DWORD code) -> common::Result<std::size_t> {
+        if (!is_timeout(code)) return t.read_failure(code);
+        timed_out = true;
+        return std::size_t{0};
+    };
     DWORD available = 0;
-    if (!WinHttpQueryDataAvailable(t.request.get(), &available)) return t.read_failure(GetLastError());
+    if (!WinHttpQueryDataAvailable(t.request.get(), &available)) return failed(GetLastError());
     DWORD got = 0;
     if (available > 0) {
         const auto want = static_cast<DWORD>(std::min<std::size_t>({buffer.size(), available, 1u << 30}));
-        if (!WinHttpReadData(t.request.get(), buffer.data(), want, &got)) return t.read_failure(GetLastError());
+        if (!WinHttpReadData(t.request.get(), buffer.data(), want, &got)) return failed(GetLastError());
     }
     if (got == 0) {
         t.finished = true;

@@ -15,6 +15,9 @@
 //                                 package catalog
 //   SORVANE_TEST_ROAMING_APP_DATA the folder taken for the roaming application-data folder when the
 //                                 data folder is chosen (Windows names its own whatever APPDATA says)
+//   SORVANE_TEST_UPDATE_TEXT_LIMIT_MS  a positive number: how long the updater's whole text replies (the
+//                                 release record, the checksum file) may take, in place of the request
+//                                 timeout, so that tests of a trickling server end quickly
 //
 // SORVANE_TEST_HELPER_LIMIT_MS, when set to a positive number, is the time limit of every helper program
 // the PC checks and fixes start, so that tests of a hanging stand-in end quickly. The launcher itself has
@@ -129,13 +132,18 @@ std::optional<platform::http::TestNetwork> test_network() {
     return network;
 }
 
-void apply_test_helper_limit() {
-    auto text = platform::get_env("SORVANE_TEST_HELPER_LIMIT_MS");
-    if (!text) return;
+// A positive whole number of milliseconds from the environment, none otherwise.
+std::optional<std::chrono::milliseconds> test_limit_ms(const char* name) {
+    auto text = platform::get_env(name);
+    if (!text) return std::nullopt;
     long long ms = 0;
     auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), ms);
-    if (ec == std::errc() && end == text->data() + text->size() && ms > 0)
-        pc_checks::set_helper_limits_for_tests(std::chrono::milliseconds(ms));
+    if (ec == std::errc() && end == text->data() + text->size() && ms > 0) return std::chrono::milliseconds(ms);
+    return std::nullopt;
+}
+
+void apply_test_helper_limit() {
+    if (auto limit = test_limit_ms("SORVANE_TEST_HELPER_LIMIT_MS")) pc_checks::set_helper_limits_for_tests(*limit);
 }
 
 // The package sources for the test settings, none when none is set.
@@ -182,7 +190,8 @@ int program_main(int, char**) {
     if (auto roaming = platform::get_env("SORVANE_TEST_ROAMING_APP_DATA"); roaming && !roaming->empty())
         launcher_app.use_roaming_folder(*roaming);
     auto network = test_network();
-    if (network) launcher_app.use_update_network(updater::UpdaterNetwork{network});
+    auto text_limit = test_limit_ms("SORVANE_TEST_UPDATE_TEXT_LIMIT_MS");
+    if (network || text_limit) launcher_app.use_update_network(updater::UpdaterNetwork{network, text_limit});
     auto sources = test_runtime_sources(network);
     if (!sources) {
         (void)platform::write_stderr(sources.error().text() + "\n");

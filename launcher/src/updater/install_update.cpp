@@ -68,18 +68,6 @@ std::optional<std::string> install_folder_for(const std::string& keln_exe, const
     return own;
 }
 
-Result<std::string> read_capped_text(platform::http::Response& response, std::uint64_t cap) {
-    std::string text;
-    std::array<char, 65536> buffer;
-    for (;;) {
-        auto n = response.read(buffer);
-        if (!n) return common::fail(std::move(n.error()));
-        if (*n == 0) return text;
-        text.append(buffer.data(), *n);
-        if (text.size() > cap) return common::fail(fmt::format("The file is larger than {} bytes", cap));
-    }
-}
-
 struct Download {
     platform::ScratchFile file;
     std::uint64_t bytes = 0;
@@ -168,7 +156,7 @@ Result<UpdateInfo> download_and_install_update(const UpdateContext& ctx, const s
     auto install_folder = install_folder_for(keln_exe, *exe);
     if (!install_folder) return common::fail("Could not determine SORVANE install directory");
 
-    auto client = make_updater_client(300, ctx.network);
+    auto client = make_updater_client(install_timeout_seconds, ctx.network);
     if (!client) return common::fail(std::move(client.error()));
 
     if (!info->asset_url) return common::fail("Release is missing sorvane-win64.zip");
@@ -185,7 +173,9 @@ Result<UpdateInfo> download_and_install_update(const UpdateContext& ctx, const s
         if (response->status() < 200 || response->status() > 299)
             return common::fail(fmt::format("SHA256SUMS.txt download returned HTTP {}",
                                             platform::http::status_line(response->status())));
-        auto text = read_capped_text(*response, checksum_file_limit);
+        // The whole file is one read within the request timeout, however slowly it trickles in.
+        auto text = response->read_all(ctx.network.text_limit.value_or(std::chrono::seconds(install_timeout_seconds)),
+                                       checksum_file_limit);
         if (!text) return common::fail_with_context(std::move(text.error()), "Reading SHA256SUMS.txt");
         auto digest = find_archive_digest(*text);
         if (!digest)

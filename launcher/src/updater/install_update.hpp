@@ -20,6 +20,9 @@
 namespace updater {
 
 inline constexpr std::uint64_t archive_size_limit = 268'435'456;
+// The request timeout of the update's downloads, in seconds: for each reply's head, each read of the
+// archive, and reading the whole checksum file.
+inline constexpr int install_timeout_seconds = 300;
 // The checksum file is read whole; a real one holds a few lines.
 inline constexpr std::uint64_t checksum_file_limit = 1'048'576;
 

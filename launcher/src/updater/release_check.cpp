@@ -141,7 +141,7 @@ Result<platform::http::Client> make_updater_client(int request_timeout_seconds, 
 
 Result<UpdateInfo> check_for_update(const UpdaterNetwork& network) {
     std::string url = fmt::format("https://{}/repos/{}/releases/latest", service_api_host, update_repository);
-    auto client = make_updater_client(20, network);
+    auto client = make_updater_client(release_check_timeout_seconds, network);
     if (!client) return common::fail(std::move(client.error()));
 
     auto response = client->get(url, {{"Accept", "application/json"},
@@ -154,18 +154,13 @@ Result<UpdateInfo> check_for_update(const UpdaterNetwork& network) {
         return common::fail(
             fmt::format("{} returned HTTP {}", service_name, platform::http::status_line(response->status())));
 
-    std::string body;
-    std::array<char, 65536> buffer;
-    for (;;) {
-        auto n = response->read(buffer);
-        if (!n)
-            return common::fail_with_context(std::move(n.error()),
-                                             fmt::format("Reading the {} release response", service_name));
-        if (*n == 0) break;
-        body.append(buffer.data(), *n);
-    }
+    // The whole reply is one read within the request timeout, however slowly it trickles in.
+    auto body = response->read_all(network.text_limit.value_or(std::chrono::seconds(release_check_timeout_seconds)));
+    if (!body)
+        return common::fail_with_context(std::move(body.error()),
+                                         fmt::format("Reading the {} release response", service_name));
 
-    auto release = parse_github_release(body);
+    auto release = parse_github_release(*body);
     if (!release)
         return common::fail_with_context(std::move(release.error()),
                                          fmt::format("Parsing the {} release metadata", service_name));

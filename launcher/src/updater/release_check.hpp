@@ -2,6 +2,7 @@
 // The release check: the latest release of the update repository on the release service, its update
 // archive and checksum file, and whether it is newer than this launcher.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,7 +26,13 @@ inline constexpr std::string_view checksum_asset_name = "SHA256SUMS.txt";
 // loopback server.
 struct UpdaterNetwork {
     std::optional<platform::http::TestNetwork> test_network;
+    // Tests only: how long a whole text reply (the release record, the checksum file) may take to arrive,
+    // in place of the client's request timeout.
+    std::optional<std::chrono::milliseconds> text_limit;
 };
+
+// The request timeout of the release check, in seconds: for the reply's head, and again for its whole body.
+inline constexpr int release_check_timeout_seconds = 20;
 
 struct UpdateInfo {
     std::string current_version;
@@ -70,7 +77,8 @@ bool is_allowed_update_host(std::string_view url);
 common::Result<platform::http::Client> make_updater_client(int request_timeout_seconds,
                                                            const UpdaterNetwork& network = {});
 
-// Asks the service for the latest release (20-second request timeout).
+// Asks the service for the latest release (20-second request timeout, which also bounds reading the whole
+// reply).
 common::Result<UpdateInfo> check_for_update(const UpdaterNetwork& network = {});
 
 }  // namespace updater

@@ -62,6 +62,16 @@ TEST_F(UpdateCommands, CheckFailuresAreOneErrorText) {
     EXPECT_EQ(host.call("check_update")["error"], "GitHub returned HTTP 503 Service Unavailable");
 }
 
+// A server that keeps sending, a little at a time, never holds the check: the whole reply is one read
+// within the check's time limit (shortened here, through the test host only).
+TEST_F(UpdateCommands, ATricklingReplyEndsTheCheckAtItsTimeLimit) {
+    server->set_routes({{latest, {{"body_repeat", {32, 40 * 65536}}, {"piece_delay", 0.25}}}});
+    host.env["SORVANE_TEST_UPDATE_TEXT_LIMIT_MS"] = "1500";
+    EXPECT_EQ(host.call("check_update")["error"],
+              "Reading the GitHub release response: The response from https://api.github.com/repos/tarnwick/"
+              "sorvane/releases/latest did not arrive whole within 1500 ms");
+}
+
 // A whole update through launcher-host copied into an install folder: the events, the relaunch of the
 // new copy, and that copy's start-up committing the update.
 TEST_F(UpdateCommands, InstallRelaunchesTheNewLauncherWhichKeepsTheUpdate) {

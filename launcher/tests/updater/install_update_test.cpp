@@ -86,8 +86,9 @@ protected:
     }
 
     common::Result<updater::UpdateInfo> run(const std::string& keln_exe, updater_tests::FakeProgram& program) {
-        updater::UpdateContext ctx{
-            program, [this](const updater::UpdateProgress& p) { events.push_back(p); }, data_dir, {server->network()}};
+        updater::UpdateContext ctx{program, [this](const updater::UpdateProgress& p) {
+            events.push_back(p);
+        }, data_dir, {server->network(), text_limit}};
         updater::InstallGuards guards{install_lock, [this] { return run_active; }};
         return updater::install_update(guards, ctx, keln_exe);
     }
@@ -109,6 +110,7 @@ protected:
     std::string install, data_dir, exe, archive, archive_bytes;
     common::DataLessLock install_lock;
     bool run_active = false;
+    std::optional<std::chrono::milliseconds> text_limit;
     std::vector<updater::UpdateProgress> events;
     std::vector<std::string> started;
     std::vector<int> exits;
@@ -245,6 +247,22 @@ TEST_F(Install, RefusalsBeforeAnythingChanges) {
         EXPECT_EQ(tree(), before);
         EXPECT_TRUE(started.empty());
     }
+}
+
+// A checksum file that trickles in holds neither the command nor install_lock past the time limit of one
+// read (shortened here).
+TEST_F(Install, ATricklingChecksumFileEndsAtTheTimeLimit) {
+    serve([](json&, json& routes) {
+        routes["github.com/sums"] = {{"body_repeat", {35, 15 * 65536}}, {"piece_delay", 0.25}};
+    });
+    text_limit = std::chrono::milliseconds(1500);
+    const Tree before = tree();
+    auto r = run();
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().text(),
+              "Reading SHA256SUMS.txt: The response from https://github.com/sums did not arrive whole within 1500 ms");
+    EXPECT_EQ(tree(), before);
+    EXPECT_TRUE(install_lock.try_lock().ok());
 }
 
 TEST_F(Install, AReleaseWithoutSizeIsLimitedByWhatArrives) {

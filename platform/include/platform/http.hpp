@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -90,6 +91,12 @@ public:
     // Reads the next piece of the body; 0 at its end. Errors: a broken or short body (the transfer's own
     // description), "The response from {url} stalled for more than {time}".
     common::Result<std::size_t> read(std::span<char> buffer) override;
+    // Reads the rest of the body whole, as one read: all of it must have arrived within `limit` from now,
+    // however slowly it trickles, and it may hold at most `cap` bytes. Errors: those of `read`, "The
+    // response from {url} did not arrive whole within {time}", "The response from {url} is larger than {cap}
+    // bytes".
+    common::Result<std::string> read_all(std::chrono::milliseconds limit,
+                                         std::uint64_t cap = std::numeric_limits<std::uint64_t>::max());
 
     // For a status from 400 to 599: "HTTP status {code} {reason} for {url}"; nothing otherwise.
     common::Result<> error_for_status() const;
@@ -98,9 +105,15 @@ private:
     friend class Client;
     struct Transfer;
     explicit Response(std::unique_ptr<Transfer> transfer);
-    // Takes the final response head: status, location and headers (the announced length read from them).
-    void take_head(int status, std::string url, std::vector<Header> headers);
+    // Takes the final response head: status, location and headers (the announced length read from them),
+    // and the client's request timeout, which bounds each read.
+    void take_head(int status, std::string url, std::vector<Header> headers, std::chrono::milliseconds timeout);
+    // The system's half of reading: the next piece of the body, waiting until `deadline` at most; when
+    // nothing has arrived by then, `timed_out` is set and 0 returned.
+    common::Result<std::size_t> read_by(std::span<char> buffer, std::chrono::steady_clock::time_point deadline,
+                                        bool& timed_out);
     std::unique_ptr<Transfer> transfer_;
+    std::chrono::milliseconds request_timeout_{0};
     int status_ = 0;
     std::string url_;
     std::optional<std::uint64_t> content_length_;
