@@ -68,12 +68,6 @@ std::optional<std::string> install_folder_for(const std::string& keln_exe, const
     return own;
 }
 
-struct Download {
-    platform::ScratchFile file;
-    std::uint64_t bytes = 0;
-    std::string digest;
-};
-
 }  // namespace
 
 std::optional<std::string> find_archive_digest(std::string_view text) {
@@ -102,10 +96,53 @@ std::optional<std::string> find_archive_digest(std::string_view text) {
     return std::nullopt;
 }
 
+Result<ReceivedArchive> receive_update_archive(platform::Reader& body, const std::string& install_folder,
+                                               const std::function<void(std::uint64_t)>& progress) {
+    // The install folder first; the system's temporary folder when the archive cannot be made there.
+    auto made = file_operation("create download file");
+    auto scratch = made ? platform::ScratchFile::create(install_folder, download_temp_prefix)
+                        : Result<platform::ScratchFile>(std::unexpected(std::move(made.error())));
+    if (!scratch) scratch = platform::ScratchFile::create(platform::system_temp_folder(), download_temp_prefix);
+    if (!scratch) return common::fail_with_context(std::move(scratch.error()), "Creating temporary download file");
+
+    ReceivedArchive received{std::move(*scratch), 0, {}};
+    platform::Sha256 hash;
+    std::vector<char> buffer(65536);
+    auto last = std::chrono::steady_clock::now();
+    for (;;) {
+        auto n = body.read(buffer);
+        if (!n) return common::fail_with_context(std::move(n.error()), "Reading update archive");
+        if (*n == 0) break;
+        received.bytes += *n;
+        if (received.bytes > archive_size_limit) return common::fail("Update archive exceeded size limit");
+        std::string_view piece(buffer.data(), *n);
+        hash.update(piece);
+        auto written = file_operation("write download file");
+        if (written) written = received.file.write_all(piece);
+        if (!written) return common::fail_with_context(std::move(written.error()), "Writing update archive");
+        auto now = std::chrono::steady_clock::now();
+        if (progress && now - last >= std::chrono::milliseconds(100)) {
+            progress(received.bytes);
+            last = now;
+        }
+    }
+    if (auto r = received.file.rewind(); !r) return common::fail(std::move(r.error()));
+    received.digest = hash.hex_digest();
+    return received;
+}
+
 Result<InstalledUpdate> install_verified_archive(const RunningProgram& program, const std::string& exe,
-                                                 platform::File archive, const std::string& install_folder) {
-    auto lock = lock_install_folder(install_folder);
-    if (!lock) return common::fail(std::move(lock.error()));
+                                                 ReceivedArchive archive, const std::string& install_folder) {
+    // The archive goes before this returns, whatever happens; a failure to delete it is not the update's.
+    struct Discard {
+        platform::ScratchFile& file;
+        ~Discard() {
+            if (!file_operation("remove download file")) file.keep();
+        }
+    } discard{archive.file};
+
+    auto reopened = platform::File::open_read(archive.file.path());
+    if (!reopened) return common::fail_with_context(std::move(reopened.error()), "Reopening downloaded update archive");
     auto pending = platform::lstat(platform::join(install_folder, rollback_folder_name));
     if (pending) return common::fail("Restart to finish the previous update");
     if (!pending.error().is_not_found()) return common::fail(std::move(pending.error()));
@@ -113,7 +150,7 @@ Result<InstalledUpdate> install_verified_archive(const RunningProgram& program, 
     InstalledUpdate done;
     done.relaunch_target = exe;
     auto attempt = [&]() -> Result<> {
-        auto applied = apply_update_archive(std::move(archive), install_folder, program);
+        auto applied = apply_update_archive(std::move(*reopened), install_folder, program);
         if (!applied) return common::fail(std::move(applied.error()));
         auto swapped = replace_running_launcher(exe, std::move(*applied));
         if (!swapped) return common::fail(std::move(swapped.error()));
@@ -194,46 +231,24 @@ Result<UpdateInfo> download_and_install_update(const UpdateContext& ctx, const s
     if (!total) total = info->asset_size;
     if (total && *total > archive_size_limit) return common::fail("Update archive exceeds size limit");
 
-    auto scratch = platform::ScratchFile::create(*install_folder, ".tmp");
-    if (!scratch) scratch = platform::ScratchFile::create(platform::system_temp_folder(), ".tmp");
-    if (!scratch) return common::fail_with_context(std::move(scratch.error()), "Creating temporary download file");
-
-    std::uint64_t received = 0;
-    platform::Sha256 hash;
-    {
-        std::vector<char> buffer(65536);
-        auto last = std::chrono::steady_clock::now();
-        for (;;) {
-            auto n = response->read(buffer);
-            if (!n) return common::fail_with_context(std::move(n.error()), "Reading update archive");
-            if (*n == 0) break;
-            received += *n;
-            if (received > archive_size_limit) return common::fail("Update archive exceeded size limit");
-            std::string_view piece(buffer.data(), *n);
-            hash.update(piece);
-            if (auto w = scratch->write_all(piece); !w)
-                return common::fail_with_context(std::move(w.error()), "Writing update archive");
-            auto now = std::chrono::steady_clock::now();
-            if (now - last >= std::chrono::milliseconds(100)) {
-                emit("downloading", fmt::format("Downloading SORVANE v{}…", version), received, total);
-                last = now;
-            }
-        }
-    }
-    if (auto r = scratch->rewind(); !r) return common::fail(std::move(r.error()));
-    emit("verifying", "Verifying SHA-256 checksum…", received, total);
-    std::string actual = hash.hex_digest();
+    // Every temporary file of the update lives under the install lock file, so a start-up that holds it
+    // knows that any it finds in the folder was left by a process that ended.
+    auto lock = lock_install_folder(*install_folder);
+    if (!lock) return common::fail(std::move(lock.error()));
+    auto received = receive_update_archive(*response, *install_folder, [&](std::uint64_t bytes) {
+        emit("downloading", fmt::format("Downloading SORVANE v{}…", version), bytes, total);
+    });
+    if (!received) return common::fail(std::move(received.error()));
+    emit("verifying", "Verifying SHA-256 checksum…", received->bytes, total);
+    const std::string& actual = received->digest;
     if (actual.size() != expected.size() || !common::iequals_ascii(actual, expected))
         return common::fail(
             fmt::format("SHA-256 mismatch for {}: expected {}, got {}", archive_asset_name, expected, actual));
     response = common::fail("released");  // the connection is released once the archive is verified
 
     emit("installing", fmt::format("Installing SORVANE v{}…", version), 0, std::nullopt);
-    auto reopened = platform::File::open_read(scratch->path());
-    if (!reopened) return common::fail_with_context(std::move(reopened.error()), "Reopening downloaded update archive");
-
-    auto installed = install_verified_archive(ctx.program, *exe, std::move(*reopened), *install_folder);
-    scratch = common::fail("deleted");  // the temporary archive goes before anything else happens
+    auto installed = install_verified_archive(ctx.program, *exe, std::move(*received), *install_folder);
+    lock = common::fail("released");
     if (!installed) return common::fail(std::move(installed.error()));
 
     if (installed->applied.runtime_replaced) {

@@ -13,6 +13,7 @@
 #include "common/json.hpp"
 #include "common/locks.hpp"
 #include "platform/file.hpp"
+#include "platform/temp_file.hpp"
 #include "updater/apply_update.hpp"
 #include "updater/release_check.hpp"
 #include "updater/running_program.hpp"
@@ -50,15 +51,30 @@ struct UpdateContext {
 // The whole update; on success the new launcher has been started and the exit requested.
 common::Result<UpdateInfo> download_and_install_update(const UpdateContext& context, const std::string& keln_exe);
 
-// The protected part: the install lock file, the rollback folder test, apply, swap and — when the new
-// launcher must also stand in the install folder — its copy there; every failure rolls back. Returns the
-// applied update and the relaunch target.
+// The archive's body received into the download's temporary file (".sorvane-download-" + 6 characters)
+// in the install folder, else in the system's temporary folder, hashed on the way and rewound; `progress`
+// hears the bytes received at most once per 100 ms. The caller holds the install lock file of the install
+// folder from before this call until the file is gone. Errors: "Creating temporary download file",
+// "Reading update archive", "Update archive exceeded size limit", "Writing update archive", the rewind's
+// own.
+struct ReceivedArchive {
+    platform::ScratchFile file;
+    std::uint64_t bytes = 0;
+    std::string digest;  // SHA-256, lower-case
+};
+common::Result<ReceivedArchive> receive_update_archive(platform::Reader& body, const std::string& install_folder,
+                                                       const std::function<void(std::uint64_t)>& progress);
+
+// The protected part, under the install lock file the caller holds: the verified archive reopened, the
+// rollback folder test, apply, swap and — when the new launcher must also stand in the install folder —
+// its copy there; every failure rolls back. The archive's temporary file is deleted before it returns.
+// Returns the applied update and the relaunch target.
 struct InstalledUpdate {
     AppliedUpdate applied;
     std::string relaunch_target;
 };
 common::Result<InstalledUpdate> install_verified_archive(const RunningProgram& program,
-                                                         const std::string& running_launcher, platform::File archive,
+                                                         const std::string& running_launcher, ReceivedArchive archive,
                                                          const std::string& install_folder);
 
 // The command's job: install_lock tried (held or broken: "Another installation or update is already in

@@ -35,6 +35,28 @@ bool should_commit(const std::string& rollback, const Journal& journal, const st
     return sha256_hex(*bytes) == journal.launcher_sha;
 }
 
+// The folders of a new file's path, deepest first, as far as they are empty; a missing one is passed over
+// (the update may have ended before it made all of them).
+Result<> remove_empty_folders(const std::string& install_folder, UpdatePath folder) {
+    for (folder.pop_back(); !folder.empty(); folder.pop_back()) {
+        const std::string path = update_target(install_folder, folder);
+        auto info = platform::lstat(path);
+        if (!info) {
+            if (info.error().is_not_found()) continue;
+            return common::fail(std::move(info.error()));
+        }
+        if (info->type != platform::FileType::folder) return {};
+        auto removed = file_operation("remove empty folder");
+        if (removed) removed = platform::remove_empty_folder(path);
+        if (!removed) {
+            if (removed.error().kind == common::ErrorKind::not_empty) return {};
+            return common::fail(std::move(removed.error()));
+        }
+        if (auto r = platform::flush_folder(*platform::parent(path)); !r) return common::fail(std::move(r.error()));
+    }
+    return {};
+}
+
 Result<> restore_entry(const std::string& install_folder, const std::string& rollback, const JournalEntry& entry,
                        std::size_t position) {
     if (!common::is_valid_utf8(entry.path)) return common::fail("Invalid update path");
@@ -54,17 +76,17 @@ Result<> restore_entry(const std::string& install_folder, const std::string& rol
         return write_update_file(target, *backup);
     }
     Result<> failure;
-    if (!exists_entry(target, failure)) return failure;
-    auto removed = file_operation("remove new file");
-    if (removed) removed = platform::remove_file(target);
-    if (!removed) return common::fail(std::move(removed.error()));
-    if (auto parent = platform::parent(target))
-        if (auto r = platform::flush_folder(*parent); !r) return common::fail(std::move(r.error()));
-    // Folders that the update made for the file go with it, as far as they are empty now.
-    UpdatePath folder = *checked;
-    for (folder.pop_back(); !folder.empty(); folder.pop_back())
-        if (!platform::remove_empty_folder(update_target(install_folder, folder))) break;
-    return {};
+    if (exists_entry(target, failure)) {
+        auto removed = file_operation("remove new file");
+        if (removed) removed = platform::remove_file(target);
+        if (!removed) return common::fail(std::move(removed.error()));
+        if (auto parent = platform::parent(target))
+            if (auto r = platform::flush_folder(*parent); !r) return common::fail(std::move(r.error()));
+    }
+    if (!failure) return failure;
+    // Folders that the update made for the file go too, as far as they are empty now, whether the file
+    // was ever written or not.
+    return remove_empty_folders(install_folder, *checked);
 }
 
 // Moves the rollback folder into a new ".sorvane-done-" folder and deletes that.
@@ -97,7 +119,8 @@ void remove_writer_leftovers(const std::string& install_folder, const Journal& j
     for (const auto& f : folders) remove_update_temp_files(f);
 }
 
-// ".sorvane-backup-" and ".sorvane-done-" folders of an update that ended before it could remove them.
+// ".sorvane-backup-" and ".sorvane-done-" folders of an update that ended before it could remove them
+// (6 random characters after the prefix).
 std::vector<std::string> leftover_update_folders(const std::string& install_folder) {
     std::vector<std::string> out;
     auto entries = platform::list_folder(install_folder);
@@ -137,11 +160,13 @@ Result<> roll_back_update(const std::string& install_folder, const std::optional
 
     bool commit = should_commit(rollback, *journal, running_launcher, failure);
     if (!failure) return failure;
+    // First what an interrupted write left beside its target, so that the folders it lay in count as
+    // empty below.
+    remove_writer_leftovers(install_folder, *journal);
     if (!commit) {
         for (std::size_t i = journal->files.size(); i-- > 0;)
             if (auto r = restore_entry(install_folder, rollback, journal->files[i], i); !r) return r;
     }
-    remove_writer_leftovers(install_folder, *journal);
     return retire(install_folder, rollback);
 }
 
@@ -154,8 +179,7 @@ Result<> recover_interrupted_update(const RunningProgram& program) {
     Result<> failure;
     bool journal = exists_entry(platform::join(*folder, rollback_folder_name), failure);
     if (!failure) return failure;
-    auto leftovers = leftover_update_folders(*folder);
-    if (!journal && leftovers.empty()) return {};
+    if (!journal && leftover_update_folders(*folder).empty() && !has_update_temp_files(*folder)) return {};
 
     auto lock = lock_install_folder(*folder);
     if (!lock) {
@@ -167,8 +191,11 @@ Result<> recover_interrupted_update(const RunningProgram& program) {
         if (auto r = roll_back_update(*folder, *exe); !r)
             return common::fail_with_context(std::move(r.error()), "Restoring an interrupted SORVANE update");
     }
-    // Listed again under the lock: another launcher may have finished with them meanwhile.
-    for (const auto& f : leftover_update_folders(*folder)) (void)platform::remove_tree(f);
+    // Listed again under the lock: another launcher may have finished with them meanwhile. Under the lock
+    // no update is at work in the folder, so every one of them was left by a process that ended.
+    for (const auto& f : leftover_update_folders(*folder))
+        if (file_operation("remove leftover folder")) (void)platform::remove_tree(f);
+    remove_update_temp_files(*folder);
     return {};
 }
 

@@ -139,7 +139,7 @@ Result<> write_update_file(const std::string& target, std::string_view bytes, Fo
     auto created = file_operation("create temp file");
     if (!created)
         return common::fail_with_context(std::move(created.error()), fmt::format("Creating temp file in {}", *parent));
-    auto temp = platform::ScratchFile::create(*parent, ".tmp");
+    auto temp = platform::ScratchFile::create(*parent, update_temp_prefix);
     if (!temp)
         return common::fail_with_context(std::move(temp.error()), fmt::format("Creating temp file in {}", *parent));
 
@@ -173,14 +173,35 @@ Result<> write_update_file(const std::string& target, std::string_view bytes, Fo
     return {};
 }
 
+namespace {
+
+bool is_update_temp_file(const platform::DirEntry& entry) {
+    if (entry.type != platform::FileType::file) return false;
+    for (auto prefix : {update_temp_prefix, download_temp_prefix}) {
+        if (entry.name.size() != prefix.size() + 6 || !entry.name.starts_with(prefix)) continue;
+        bool random = true;
+        for (char c : std::string_view(entry.name).substr(prefix.size())) random = random && alnum(c);
+        if (random) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool has_update_temp_files(const std::string& folder) {
+    auto entries = platform::list_folder(folder);
+    if (!entries) return false;
+    for (const auto& e : *entries)
+        if (is_update_temp_file(e)) return true;
+    return false;
+}
+
 void remove_update_temp_files(const std::string& folder) {
     auto entries = platform::list_folder(folder);
     if (!entries) return;
     for (const auto& e : *entries) {
-        if (e.type != platform::FileType::file || e.name.size() != 10 || !e.name.starts_with(".tmp")) continue;
-        bool random = true;
-        for (char c : std::string_view(e.name).substr(4)) random = random && alnum(c);
-        if (random) (void)platform::remove_file(platform::join(folder, e.name));
+        if (!is_update_temp_file(e)) continue;
+        if (file_operation("remove temp file")) (void)platform::remove_file(platform::join(folder, e.name));
     }
 }
 

@@ -17,6 +17,11 @@ inline constexpr std::string_view rollback_folder_name = ".sorvane-rollback";
 inline constexpr std::string_view backup_folder_prefix = ".sorvane-backup-";
 inline constexpr std::string_view done_folder_prefix = ".sorvane-done-";
 inline constexpr std::string_view install_lock_name = ".sorvane-install.lock";
+// The update's temporary files, each followed by 6 random letters and digits: the writer's beside each
+// target, and the downloaded archive in the install folder. Names no one else would choose, so that what
+// an ended process left behind can be told apart from every other file.
+inline constexpr std::string_view update_temp_prefix = ".sorvane-tmp-";
+inline constexpr std::string_view download_temp_prefix = ".sorvane-download-";
 inline constexpr std::string_view journal_name = "index.json";
 inline constexpr std::string_view complete_marker_name = "complete";
 inline constexpr std::string_view runtime_exe_name = "sorvane.exe";
@@ -47,7 +52,7 @@ std::optional<UpdatePath> sanitize_update_path(std::string_view name, bool windo
 // components and "." after the first do not count.
 UpdatePath stored_path_components(std::string_view text);
 
-// Writes a whole file through ".tmp" + 6 random characters beside it, flushed, then renamed over the
+// Writes a whole file through ".sorvane-tmp-" + 6 random characters beside it, flushed, then renamed over the
 // target; when that rename fails, the target is deleted and the rename tried once more. Missing folders
 // are created. Errors: "Missing destination parent directory", "Creating folder {}", "Creating temp file
 // in {}", "Writing {}", "Could not replace {} — close SORVANE / the game before updating",
@@ -61,16 +66,19 @@ common::Result<> write_update_file(const std::string& target, std::string_view b
 // The SHA-256 of bytes as 64 lower-case hexadecimal digits.
 std::string sha256_hex(std::string_view bytes);
 
-// Test hook: asked before every changing file operation of applying, swapping and rolling back an
-// update, with a short name of the operation. A failure is taken as that operation's failure. The
+// Test hook: asked before every changing file operation of downloading, applying, swapping, rolling back
+// and recovering an update, with a short name of the operation. A failure is taken as that operation's failure. The
 // launcher never sets it.
 using FileOperationHook = std::function<common::Result<>(std::string_view operation)>;
 void set_file_operation_hook(FileOperationHook hook);
 // Asks the hook, when one is set.
 common::Result<> file_operation(std::string_view operation);
 
-// Temporary files of the update writer (".tmp" + 6 letters and digits) directly in `folder`, removed;
-// what a process that ended in the middle of a write left behind. Errors are dropped.
+// Whether `folder` directly holds a temporary file of an update (either prefix above, then 6 letters and
+// digits); a folder that cannot be listed holds none.
+bool has_update_temp_files(const std::string& folder);
+// Those files, removed: what a process that ended in the middle of a write or a download left behind. The
+// caller holds the install lock file, under which alone such files are made. Errors are dropped.
 void remove_update_temp_files(const std::string& folder);
 
 }  // namespace updater

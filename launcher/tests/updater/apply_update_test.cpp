@@ -276,6 +276,35 @@ TEST_F(Apply, RecoveryAtStartUp) {
                 "Missing install directory");
 }
 
+// Without a rollback folder, the update's own temporary files and folders left in the install folder are
+// removed at start under the lock file, and only those; while another process holds the lock they stay.
+TEST_F(Apply, LeftoversOfAnEndedUpdateAreRemovedAtStart) {
+    const Tree kept = {{".sorvane-download-AbC12", "a shorter name"},
+                       {".sorvane-tmp-AbC1234", "a longer name"},
+                       {".tmpAbC123", "the player's"},
+                       {"x.sorvane-download-AbC123", "the player's"},
+                       {".sorvane-download-AbC123/inside", "a folder of that name"},
+                       {"docs/.sorvane-tmp-AbC123", "beside no journal entry"}};
+    updater_tests::write_tree(install, kept);
+    updater_tests::write_tree(install, {{".sorvane-download-Q1w2E3", "an archive"},
+                                        {".sorvane-tmp-Q1w2E3", "a file being written"},
+                                        {".sorvane-backup-Q1w2E3/0", "a backup"}});
+    const Tree with_leftovers = tree();
+    updater_tests::FakeProgram program(exe);
+
+    bool elsewhere = false;
+    auto other = platform::ExclusiveFileLock::try_acquire(platform::join(install, ".sorvane-install.lock"), elsewhere);
+    ASSERT_TRUE(other.has_value());
+    ASSERT_TRUE(updater::recover_interrupted_update(program));
+    EXPECT_EQ(tree(), with_leftovers);
+    other->release();
+
+    ASSERT_TRUE(updater::recover_interrupted_update(program));
+    Tree expected = kept;
+    expected["sorvane-launcher.exe"] = "running launcher";
+    EXPECT_EQ(updater_tests::differences(tree(), expected), "");
+}
+
 TEST_F(Apply, LauncherSwap) {
     // Nothing to swap: no side copies.
     ASSERT_TRUE(updater::replace_running_launcher(exe, {}));

@@ -1,11 +1,13 @@
-// An update stopped at every changing file operation of apply, swap and rollback — by a failure of that
-// operation or by the end of the process right before it — and then a start of the launcher: the install
-// folder always ends as the old tree or as the new tree, and nothing of the update's own files remains.
-// The launcher is the driver program, copied into the install folder, so the real start-up code runs.
+// An update stopped at every changing file operation of download, apply, swap, rollback, commit and
+// recovery — by a failure of that operation or by the end of the process right before it — and then a
+// start of the launcher: the install folder always ends as the old tree or as the new tree, and nothing
+// of the update's own files remains but the install lock file. The launcher is the driver program, copied
+// into the install folder, so the real start-up code runs.
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <map>
 
 #include "common/text.hpp"
@@ -46,13 +48,18 @@ const std::string& shared_archive(const std::string& new_launcher) {
     static std::string path;
     if (path.empty()) {
         path = dir->at("sorvane-win64.zip");
-        Tree members = {{"sorvane-launcher.exe", new_launcher}, {"docs/guide.md", "new guide"},
-                        {"docs/new.md", "a new page"},          {"sorvane.exe", "new runtime"},
-                        {"shader-replace/A.FX", "new a"},       {"CHANGELOG.md", "changes"},
+        Tree members = {{"sorvane-launcher.exe", new_launcher},
+                        {"docs/guide.md", "new guide"},
+                        {"docs/new.md", "a new page"},
+                        {"scripts/deep/x/run.sh", "a new file in new folders"},
+                        {"sorvane.exe", "new runtime"},
+                        {"shader-replace/A.FX", "new a"},
+                        {"CHANGELOG.md", "changes"},
                         {"extras/skip.txt", "never written"}};
-        updater_tests::make_update_zip(path, members,
-                                       {"docs/guide.md", "docs/new.md", "sorvane.exe", "shader-replace/A.FX",
-                                        "CHANGELOG.md", "sorvane-launcher.exe", "extras/skip.txt"});
+        updater_tests::make_update_zip(
+            path, members,
+            {"docs/guide.md", "docs/new.md", "scripts/deep/x/run.sh", "sorvane.exe", "shader-replace/A.FX",
+             "CHANGELOG.md", "sorvane-launcher.exe", "extras/skip.txt"});
     }
     return path;
 }
@@ -73,7 +80,10 @@ public:
                           {"shader-replace/a.fx", "old a"},
                           {"shader-replace/stale.fx", "stale shader"},
                           {"shader-replace/sub/keep.fx", "kept, in a subfolder"},
-                          {"notes.txt", "the player's own file"}};
+                          {"notes.txt", "the player's own file"},
+                          // Names like a temporary file's, but the player's: they stay.
+                          {".tmpAbC123", "the player's"},
+                          {"docs/.tmpXyZ789", "the player's"}};
         updater_tests::write_tree(install, old_files);
         EXPECT_TRUE(platform::set_executable(exe));
         archive = shared_archive(new_launcher);
@@ -82,6 +92,7 @@ public:
         new_tree["sorvane-launcher.exe"] = new_launcher;
         new_tree["docs/guide.md"] = "new guide";
         new_tree["docs/new.md"] = "a new page";
+        new_tree["scripts/deep/x/run.sh"] = "a new file in new folders";
         new_tree["sorvane.exe"] = "new runtime";
 #ifdef _WIN32
         new_tree["shader-replace/a.fx"] = "new a";  // A.FX is a.fx on this file system
@@ -107,6 +118,9 @@ public:
         env.erase("DRIVER_EXIT_AT");
         env["DRIVER_REPORT"] = report;
         env["DRIVER_NO_RELAUNCH"] = "1";
+        // A download that cannot be made in the install folder goes to the system's temporary folder.
+        const std::string temp = dir.mkdir("system-temp");
+        for (const char* name : {"TMPDIR", "TMP", "TEMP"}) env[name] = temp;
         for (const auto& [k, v] : extra) env[k] = v;
         for (const auto& [k, v] : env) req.env.push_back(k + "=" + v);
         req.timeout_ms = 30000;
@@ -266,25 +280,52 @@ TEST(UpdateFaults, APreviousLauncherStillRunningFromTheOldCopy) {
     EXPECT_EQ(updater_tests::differences(folder_now(f.install), f.old_tree), "");
 }
 
-// The recovery at start-up itself stopped at each of its operations: the start after it completes it.
+// The recovery at start-up itself stopped at each of its operations, in each state a start can find: the
+// start after it completes it.
 TEST(UpdateFaults, AnInterruptedRecoveryIsFinishedByTheStartAfterIt) {
-    UpdateFolder probe;
-    ASSERT_EQ(probe.install_update({}).report.size(), 2u);
-    (void)platform::remove_file(probe.exe);  // the old launcher runs again: the start rolls back
-    ASSERT_TRUE(platform::rename_replace(probe.exe + ".old", probe.exe));
-    ASSERT_TRUE(platform::is_file(probe.exe));
-    const int recovery_ops = probe.start().operations;
-    ASSERT_GT(recovery_ops, 5);
-    EXPECT_EQ(folder_now(probe.install), probe.old_tree);
+    struct State {
+        const char* what;
+        std::function<void(const UpdateFolder&)> prepare;
+        bool keeps_the_update;
+    };
+    const State states[] = {
+        {"a finished update, committed by its own launcher",
+         [](const UpdateFolder& f) { ASSERT_EQ(f.install_update({}).report.size(), 2u); }, true},
+        {"a finished update, rolled back because the previous launcher runs again",
+         [](const UpdateFolder& f) {
+        ASSERT_EQ(f.install_update({}).report.size(), 2u);
+        ASSERT_TRUE(platform::rename_replace(f.exe + ".old", f.exe));
+    }, false},
+        {"an update that ended before its marker, with its download",
+         [](const UpdateFolder& f) {
+        EXPECT_EQ(f.install_update({{"DRIVER_EXIT_BEFORE", "write marker"}}).exit_code, 70);
+    }, false},
+        {"an update that ended before its journal took effect: a backup folder and the download",
+         [](const UpdateFolder& f) {
+        EXPECT_EQ(f.install_update({{"DRIVER_EXIT_BEFORE", "rename backup folder"}}).exit_code, 70);
+    }, false},
+    };
+    for (const auto& state : states) {
+        SCOPED_TRACE(state.what);
+        UpdateFolder probe;
+        state.prepare(probe);
+        const int recovery_ops = probe.start().operations;
+        ASSERT_GT(recovery_ops, 0);
+        EXPECT_EQ(updater_tests::differences(folder_now(probe.install),
+                                             state.keeps_the_update ? probe.new_tree : probe.old_tree),
+                  "");
 
-    for (int k = 1; k <= recovery_ops; ++k) {
-        for (const char* mode : {"DRIVER_FAIL_AT", "DRIVER_EXIT_AT"}) {
-            UpdateFolder f;
-            ASSERT_EQ(f.install_update({}).report.size(), 2u);
-            ASSERT_TRUE(platform::rename_replace(f.exe + ".old", f.exe));
-            (void)f.start({{mode, std::to_string(k)}});
-            f.expect_whole_tree_after_start(std::string(mode) + " " + std::to_string(k));
-            EXPECT_EQ(folder_now(f.install), f.old_tree);
+        for (int k = 1; k <= recovery_ops; ++k) {
+            for (const char* mode : {"DRIVER_FAIL_AT", "DRIVER_EXIT_AT"}) {
+                UpdateFolder f;
+                state.prepare(f);
+                (void)f.start({{mode, std::to_string(k)}});
+                f.expect_whole_tree_after_start(std::string(mode) + " " + std::to_string(k));
+                EXPECT_EQ(
+                    updater_tests::differences(folder_now(f.install), state.keeps_the_update ? f.new_tree : f.old_tree),
+                    "")
+                    << mode << " " << k;
+            }
         }
     }
 }

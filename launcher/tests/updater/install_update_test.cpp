@@ -152,7 +152,7 @@ TEST_F(Install, AGoodUpdateFromTheInstallFolder) {
     ASSERT_TRUE(config.has_value());
     EXPECT_EQ(config->paths.keln_exe, platform::join(install, "sorvane.exe"));
     // Nothing of the download is left; the rollback folder waits for the next start.
-    for (const auto& [k, v] : tree()) EXPECT_FALSE(k.starts_with(".tmp")) << k;
+    for (const auto& [k, v] : tree()) EXPECT_FALSE(k.starts_with(".sorvane-download-")) << k;
     EXPECT_TRUE(platform::is_folder(platform::join(install, ".sorvane-rollback")));
 
     // A second update before a restart is refused, and changes nothing.
@@ -275,7 +275,7 @@ TEST_F(Install, AReleaseWithoutSizeIsLimitedByWhatArrives) {
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().text(), "Update archive exceeded size limit");
     EXPECT_EQ(events.front().total, 0u);
-    for (const auto& [k, v] : tree()) EXPECT_FALSE(k.starts_with(".tmp")) << k;
+    for (const auto& [k, v] : tree()) EXPECT_FALSE(k.starts_with(".sorvane-download-")) << k;
 }
 
 TEST_F(Install, GuardsComeBeforeAnyRequest) {

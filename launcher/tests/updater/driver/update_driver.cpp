@@ -2,8 +2,10 @@
 // sorvane-launcher.exe. It runs the updater's real code on its own executable:
 //
 //   update-driver                   the start-up: recovery of an interrupted update, then the side copies
-//   update-driver install ARCHIVE   the start-up, then the verified archive installed into its own folder
-//                                   and the relaunch target started (unless DRIVER_NO_RELAUNCH is set)
+//   update-driver install ARCHIVE   the start-up, then, holding its own folder's install lock file, the
+//                                   archive received into the download's temporary file there as a
+//                                   download is, installed, and the relaunch target started (unless
+//                                   DRIVER_NO_RELAUNCH is set)
 //
 //   update-driver hold-lock FOLDER  takes FOLDER's install lock file, writes "held" to its output and keeps
 //                                   the lock until its input ends (for the tests of a lock held elsewhere)
@@ -13,7 +15,8 @@
 // Each step appends one line to the file named by DRIVER_REPORT ("start ok", "start failed: …",
 // "install ok", "install failed: …", then "operations N": the changing file operations counted).
 // DRIVER_FAIL_AT="k[,k…]" fails those file operations (counting from 1); DRIVER_EXIT_AT=k ends the
-// process right before the k-th, as a crash or power loss would.
+// process right before the k-th, as a crash or power loss would; DRIVER_EXIT_BEFORE=name ends it right
+// before the first operation of that name.
 
 #include <cstdio>
 #include <cstdlib>
@@ -49,9 +52,10 @@ void install_hook() {
     for (auto item : common::split(fails, ','))
         if (!item.empty()) fail_at.insert(std::atoi(std::string(item).c_str()));
     int exit_at = std::atoi(platform::get_env("DRIVER_EXIT_AT").value_or("0").c_str());
-    updater::set_file_operation_hook([fail_at, exit_at](std::string_view operation) -> common::Result<> {
+    std::string exit_before = platform::get_env("DRIVER_EXIT_BEFORE").value_or("");
+    updater::set_file_operation_hook([fail_at, exit_at, exit_before](std::string_view operation) -> common::Result<> {
         ++operations;
-        if (operations == exit_at) std::_Exit(70);
+        if (operations == exit_at || operation == exit_before) std::_Exit(70);
         if (fail_at.contains(operations)) return common::fail("injected failure of " + std::string(operation));
         return {};
     });
@@ -91,12 +95,19 @@ int program_main(int argc, char** argv) {
 
     if (argc == 3 && std::string(argv[1]) == "install") {
         auto exe = program.executable_path();
-        auto archive = platform::File::open_read(argv[2]);
-        if (!exe || !archive) {
+        auto source = platform::File::open_read(argv[2]);
+        if (!exe || !source) {
             report("install failed: cannot open the archive");
             return 1;
         }
-        auto installed = updater::install_verified_archive(program, *exe, std::move(*archive), *platform::parent(*exe));
+        const std::string folder = *platform::parent(*exe);
+        auto installed = [&]() -> common::Result<updater::InstalledUpdate> {
+            auto lock = updater::lock_install_folder(folder);
+            if (!lock) return std::unexpected(std::move(lock.error()));
+            auto received = updater::receive_update_archive(*source, folder, {});
+            if (!received) return std::unexpected(std::move(received.error()));
+            return updater::install_verified_archive(program, *exe, std::move(*received), folder);
+        }();
         report(installed ? "install ok" : "install failed: " + installed.error().text());
         report("operations " + std::to_string(operations));
         if (!installed) return 1;
