@@ -1,5 +1,7 @@
 #include "saves/save_import.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "platform/absolute_path.hpp"
@@ -21,6 +23,26 @@ Result<bool> overlap(const std::string& a, const std::string& b) {
     auto rb = platform::resolve_existing_part(b);
     if (!rb) return common::fail_with_context(std::move(rb.error()), fmt::format("Examining {}", b));
     return platform::is_same_or_below(*ra, *rb) || platform::is_same_or_below(*rb, *ra);
+}
+
+constexpr std::string_view staging_prefix = ".sorvane-saves-import-";
+constexpr std::string_view import_lock_name = ".sorvane-saves-import.lock";
+
+bool is_alnum(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// The copies that imports ended by a crash left in the game folder: folders (never links) named as this
+// launcher names its copies. The caller holds the import lock file, so none of them is in use. A copy that
+// cannot be removed stays for a later import.
+void remove_stale_copies(const std::string& game_dir) {
+    auto entries = platform::list_folder(game_dir);
+    if (!entries) return;
+    for (const auto& e : *entries) {
+        if (e.type != platform::FileType::folder || e.name.size() != staging_prefix.size() + 6 ||
+            !e.name.starts_with(staging_prefix))
+            continue;
+        if (std::all_of(e.name.begin() + staging_prefix.size(), e.name.end(), is_alnum))
+            (void)platform::remove_tree(platform::join(game_dir, e.name));
+    }
 }
 
 // Moves `target` to the first free backup name beside it; the backup folder's path.
@@ -58,6 +80,19 @@ Result<std::string> import_saves(const std::string& source, const std::string& d
 
     if (auto made = platform::create_folders(game_dir); !made) return std::unexpected(std::move(made.error()));
 
+    // Imports into this data folder from every launcher process take turns: the lock file beside the saves
+    // is held for the whole import, so a copy in progress is never taken for one that a crash left.
+    const std::string lock_path = platform::join(game_dir, import_lock_name);
+    bool held_elsewhere = false;
+    auto lock = platform::ExclusiveFileLock::try_acquire(lock_path, held_elsewhere);
+    if (!lock) {
+        if (held_elsewhere)
+            return common::fail(
+                fmt::format("Another SORVANE is importing saves into {}; try again when it has finished", data_dir));
+        return common::fail_with_context(std::move(lock.error()), fmt::format("Opening {}", lock_path));
+    }
+    remove_stale_copies(game_dir);
+
     // A target that cannot be looked at is never taken as absent: that would put the copy in its place
     // without a backup.
     bool had_saves = true;
@@ -67,7 +102,7 @@ Result<std::string> import_saves(const std::string& source, const std::string& d
         had_saves = false;
     }
 
-    auto staging = platform::create_temp_folder(game_dir, ".sorvane-saves-import-");
+    auto staging = platform::create_temp_folder(game_dir, staging_prefix);
     if (!staging) return common::fail_with_context(std::move(staging.error()), "Copying the saves");
     auto copied = platform::copy_tree(from, *staging);
     if (!copied) {

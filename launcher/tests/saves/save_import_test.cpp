@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/fs.hpp"
@@ -16,6 +17,8 @@ namespace fs = std::filesystem;
 using testing_support::folder_tree;
 
 constexpr std::int64_t kNow = 1'750'000'000;
+// The lock file of imports into a data folder, beside the saves; it stays there.
+constexpr const char* kImportLock = ".sorvane-saves-import.lock";
 
 std::string error_text(const common::Result<std::string>& r) { return r ? "<ok: " + *r + ">" : r.error().text(); }
 
@@ -27,7 +30,7 @@ TEST(ImportSaves, IntoAFolderWithoutSavesCopiesEveryFileWithoutANote) {
     auto reply = saves::import_saves(dir.at("src"), dir.at("dst"), kNow);
     EXPECT_EQ(error_text(reply), "<ok: Imported 3 save files.>");
     EXPECT_EQ(folder_tree(dir.at("dst/7952987A/saves")), folder_tree(dir.at("src/7952987A/saves")));
-    EXPECT_EQ(folder_tree(dir.at("dst/7952987A")).size(), folder_tree(dir.at("src/7952987A")).size())
+    EXPECT_EQ(folder_tree(dir.at("dst/7952987A"), {kImportLock}).size(), folder_tree(dir.at("src/7952987A")).size())
         << "no backup and no temporary folder beside the saves";
 }
 
@@ -52,6 +55,59 @@ TEST(ImportSaves, PreviousSavesGoToABackupAndTwoImportsInOneSecondGetACounter) {
 
     EXPECT_EQ(saves::saves_backup_name(-3, 0), "saves-backup-0");
     EXPECT_EQ(saves::saves_backup_name(12, 2), "saves-backup-12-2");
+}
+
+// The copies that imports ended by a crash left beside the saves go at the next import; entries of other
+// names, and other kinds of entries, stay.
+TEST(ImportSaves, CopiesLeftByAnEndedImportAreRemovedAtTheNext) {
+    TempDir dir;
+    dir.write("src/7952987A/saves/u/s/SARC0001", "imported");
+    dir.write("dst/7952987A/.sorvane-saves-import-AbC123/u/s/SARC0001", "a whole copy");
+    dir.write("dst/7952987A/.sorvane-saves-import-Q1w2E3/u/s/SARC0001", "another");
+    dir.mkdir("dst/7952987A/.sorvane-saves-import-z9Y8x7");
+    const std::vector<std::string> kept = {".sorvane-saves-import-AbC12/a",  ".sorvane-saves-import-AbC1234/a",
+                                           ".sorvane-saves-import-AbC-12/a", "x.sorvane-saves-import-AbC123/a",
+                                           ".sorvane-saves-import-F1l2E3",   "saves-backup-12/u/s/SARC0001"};
+    for (const auto& name : kept) dir.write("dst/7952987A/" + name, "kept");
+    const bool linked =
+        testing_support::make_folder_link(dir.mkdir("outside"), dir.at("dst/7952987A/.sorvane-saves-import-L1n2K3"));
+    dir.write("outside/SARC0009", "not the launcher's");
+    // The folder's entries, less those below the given names.
+    auto listed_without = [&](std::vector<std::string> names) {
+        auto lines = folder_tree(dir.at("dst/7952987A"), {kImportLock});
+        std::erase_if(lines, [&](const std::string& line) {
+            return std::any_of(names.begin(), names.end(), [&](const auto& n) { return line.starts_with(n + "/"); });
+        });
+        return lines;
+    };
+    const auto others = listed_without(
+        {".sorvane-saves-import-AbC123", ".sorvane-saves-import-Q1w2E3", ".sorvane-saves-import-z9Y8x7"});
+
+    auto reply = saves::import_saves(dir.at("src"), dir.at("dst"), kNow);
+    EXPECT_EQ(error_text(reply), "<ok: Imported 1 save files.>");
+    EXPECT_EQ(listed_without({"saves"}), others);
+    EXPECT_EQ(dir.read("outside/SARC0009"), "not the launcher's");
+    if (!linked) GTEST_SKIP() << "the case of a link: " << testing_support::kNoLinksHere;
+}
+
+// An import that another launcher process runs into the same data folder holds the lock file: its copy is
+// in use, and a second import is refused until it has finished.
+TEST(ImportSaves, AnImportInAnotherProcessIsNeverDisturbed) {
+    TempDir dir;
+    dir.write("src/7952987A/saves/u/s/SARC0001", "imported");
+    dir.write("dst/7952987A/saves/u/s/SARC0001", "mine");
+    dir.write("dst/7952987A/.sorvane-saves-import-AbC123/u/s/SARC0001", "being copied");
+    bool elsewhere = false;
+    auto other = platform::ExclusiveFileLock::try_acquire(dir.at("dst/7952987A/.sorvane-saves-import.lock"), elsewhere);
+    ASSERT_TRUE(other.has_value());
+    const auto before = folder_tree(dir.path());
+    auto reply = saves::import_saves(dir.at("src"), dir.at("dst"), kNow);
+    EXPECT_EQ(error_text(reply),
+              "Another SORVANE is importing saves into " + dir.at("dst") + "; try again when it has finished");
+    EXPECT_EQ(folder_tree(dir.path()), before);
+    other->release();
+    EXPECT_TRUE(saves::import_saves(dir.at("src"), dir.at("dst"), kNow).has_value());
+    EXPECT_FALSE(platform::exists(dir.at("dst/7952987A/.sorvane-saves-import-AbC123")));
 }
 
 TEST(ImportSaves, RefusesFoldersThatAreOneAnother) {
@@ -126,7 +182,7 @@ TEST(ImportSaves, AFailedCopyLeavesTheOldSavesInPlace) {
 #else
     EXPECT_EQ(reply.error().root(), "Is a directory (os error 21)");
 #endif
-    EXPECT_EQ(folder_tree(dir.at("dst")), before) << "no backup, no partial copy, no temporary folder";
+    EXPECT_EQ(folder_tree(dir.at("dst"), {kImportLock}), before) << "no backup, no partial copy, no temporary folder";
 }
 
 TEST(ImportSaves, ATargetThatCannotBeExaminedIsAnError) {
