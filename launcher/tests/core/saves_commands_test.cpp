@@ -108,7 +108,8 @@ TEST(ImportSavesCommand, AFailedCopyLeavesTheSavesByteForByte) {
     std::string e =
         error_of(host.call("import_saves", {{"source", host.dir().at("other")}, {"dataDir", host.dir().at("mine")}}));
     EXPECT_EQ(e.rfind("Copying the saves: Copying " + host.dir().at("other/7952987A/saves/u/s/SARC0002"), 0), 0u) << e;
-    EXPECT_EQ(folder_tree(host.dir().at("mine")), before);
+    // The import lock file beside the saves stays, empty.
+    EXPECT_EQ(folder_tree(host.dir().at("mine"), {".sorvane-saves-import.lock"}), before);
 }
 
 // A profile of the older launcher under APPDATA, and this launcher's own files.
