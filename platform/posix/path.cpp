@@ -41,4 +41,8 @@ std::string file_name(std::string_view path) {
 
 bool same_name(std::string_view a, std::string_view b) { return a == b; }
 
+std::string name_key(std::string_view name) { return std::string(name); }
+
+NameRules name_rules() { return {}; }
+
 }  // namespace platform

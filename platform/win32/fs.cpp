@@ -355,4 +355,6 @@ Result<ExclusiveFileLock> ExclusiveFileLock::try_acquire(const std::string& path
 void ExclusiveFileLock::release() { native_.reset(); }
 bool ExclusiveFileLock::is_held() const { return native_ != nullptr; }
 
+bool running_executable_can_be_replaced() { return false; }
+
 }  // namespace platform

@@ -133,4 +133,18 @@ bool same_name(std::string_view a, std::string_view b) {
                                 TRUE) == CSTR_EQUAL;
 }
 
+std::string name_key(std::string_view name) {
+    auto wide = win32::to_wide(name);
+    if (!wide || wide->empty()) return std::string(name);
+    // File-system casing (LCMAP_LINGUISTIC_CASING not given), which is how CompareStringOrdinal folds.
+    std::wstring upper(wide->size(), L'\0');
+    int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide->data(), static_cast<int>(wide->size()),
+                          upper.data(), static_cast<int>(upper.size()), nullptr, nullptr, 0);
+    if (n <= 0) return std::string(name);
+    upper.resize(static_cast<std::size_t>(n));
+    return win32::from_wide(upper);
+}
+
+NameRules name_rules() { return windows_name_rules(); }
+
 }  // namespace platform

@@ -12,8 +12,10 @@ common::Result<std::string> choose_data_dir(const std::optional<std::string>& ro
             if (platform::is_file(platform::join(*folder, "launcher-config.json"))) return *folder;
         }
     }
-    if (platform::is_folder(portable_user_data_root)) {
-        return std::string(portable_user_data_root) + platform::separator() + "sorvane-launcher";
+    // The portable root is a drive's folder: on a system where that text is a relative path (Linux) it
+    // names no such folder, and a folder of that name below the working folder does not count.
+    if (platform::is_absolute(portable_user_data_root) && platform::is_folder(portable_user_data_root)) {
+        return platform::join(portable_user_data_root, "sorvane-launcher");
     }
     auto roaming = roaming_folder ? common::Result<std::string>(*roaming_folder) : platform::roaming_app_data();
     if (!roaming) return std::unexpected(roaming.error());

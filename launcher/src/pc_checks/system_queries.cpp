@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "common/text.hpp"
+#include "platform/path.hpp"
 #include "platform/process.hpp"
 
 namespace pc_checks {
@@ -100,12 +101,11 @@ std::optional<std::vector<std::string>> running_image_names() {
 }
 
 std::string free_space_drive_name(std::string_view path) {
-    auto is_separator = [](char c) { return c == '\\' || c == '/'; };
     std::string_view name;
     if (path.size() >= 2 && path[1] == ':')
         name = path.substr(0, 2);  // a drive prefix, also before a relative path ("C:games")
-    else if (!path.empty() && is_separator(path[0])) name = path.substr(0, 1);  // a root without a drive
-    else name = path.substr(0, std::find_if(path.begin(), path.end(), is_separator) - path.begin());
+    else if (!path.empty() && platform::is_separator(path[0])) name = path.substr(0, 1);  // a root without a drive
+    else name = path.substr(0, std::find_if(path.begin(), path.end(), platform::is_separator) - path.begin());
     while (name.ends_with(':')) name.remove_suffix(1);
     return std::string(name);
 }

@@ -75,7 +75,7 @@ std::vector<UpdatePath> stale_shader_files(const std::string& install_folder,
     std::set<std::string> names;
     for (const auto& m : members) {
         if (m.path.size() < 2 || m.path[0] != shader_folder_name) continue;
-        names.insert(common::ascii_lower(update_path_text(UpdatePath(m.path.begin() + 1, m.path.end()))));
+        names.insert(platform::name_key(update_path_text(UpdatePath(m.path.begin() + 1, m.path.end()))));
     }
     std::vector<UpdatePath> stale;
     if (names.empty()) return stale;
@@ -83,7 +83,7 @@ std::vector<UpdatePath> stale_shader_files(const std::string& install_folder,
     if (!entries) return stale;
     for (const auto& e : *entries) {
         if (e.type != platform::FileType::file) continue;
-        if (names.contains(common::ascii_lower(e.name))) continue;
+        if (names.contains(platform::name_key(e.name))) continue;
         stale.push_back({std::string(shader_folder_name), e.name});
     }
     return stale;
@@ -114,7 +114,7 @@ Result<Journal> back_up(const std::string& install_folder, const std::vector<Upd
     std::set<std::string> seen;
     for (const auto& dest : destinations) {
         std::string text = update_path_text(dest);
-        if (!seen.insert(common::ascii_lower(text)).second) return common::fail("Duplicate update destination");
+        if (!seen.insert(platform::name_key(text)).second) return common::fail("Duplicate update destination");
         std::string target = update_target(install_folder, dest);
         auto info = platform::lstat(target);
         if (!info && !info.error().is_not_found()) return common::fail(std::move(info.error()));

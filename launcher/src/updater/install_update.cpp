@@ -35,28 +35,11 @@ namespace {
 
 bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
+// The checksum file names the archive as a Windows path, whatever system reads it.
 bool names_archive(std::string_view name) {
     if (common::iequals_ascii(name, archive_asset_name)) return true;
-    auto last = name.find_last_of("/\\");
-    return last != std::string_view::npos && common::iequals_ascii(name.substr(last + 1), archive_asset_name);
-}
-
-// Components of a path as written, without making it canonical: empty and inner "." parts do not count.
-std::vector<std::string_view> path_parts(std::string_view path) {
-    std::vector<std::string_view> out;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = start;
-        while (end < path.size() && !platform::is_separator(path[end])) ++end;
-        auto c = path.substr(start, end - start);
-        if (!c.empty() && !(c == "." && !out.empty())) out.push_back(c);
-        start = end + 1;
-    }
-    return out;
-}
-
-bool same_path(std::string_view a, std::string_view b) {
-    return platform::is_absolute(a) == platform::is_absolute(b) && path_parts(a) == path_parts(b);
+    auto parts = stored_path_components(name);
+    return !parts.empty() && common::iequals_ascii(parts.back(), archive_asset_name);
 }
 
 std::optional<std::string> install_folder_for(const std::string& keln_exe, const std::string& running) {
@@ -159,7 +142,7 @@ Result<InstalledUpdate> install_verified_archive(const RunningProgram& program, 
         // that copy. When the copy cannot be written, the old launcher there would undo the update at its
         // next start, so the update is undone now instead.
         std::string in_folder = platform::join(install_folder, launcher_exe_name);
-        if (done.applied.launcher_bytes && !same_path(in_folder, exe)) {
+        if (done.applied.launcher_bytes && !platform::same_components(in_folder, exe)) {
             auto copied = write_update_file(in_folder, *done.applied.launcher_bytes);
             if (copied) copied = platform::set_executable(in_folder);
             if (!copied) {

@@ -11,14 +11,6 @@ namespace updater {
 
 using common::Result;
 
-namespace {
-
-// Whether a file can be moved over the executable of a running process. On Windows it cannot (the image
-// is mapped from the file, which is then "in use"); there the platform writes paths with '\\'.
-bool running_image_is_replaceable() { return platform::separator() != '\\'; }
-
-}  // namespace
-
 std::string append_path_suffix(const std::string& path, std::string_view suffix) { return path + std::string(suffix); }
 
 Result<AppliedUpdate> replace_running_launcher(const std::string& exe, AppliedUpdate update) {
@@ -48,7 +40,7 @@ Result<AppliedUpdate> replace_running_launcher(const std::string& exe, AppliedUp
     if (platform::exists(previous) && file_operation("remove old copy")) (void)platform::remove_file(previous);
 
     const std::string backing_up = fmt::format("Backing up running launcher in {} before replacement", *folder);
-    if (running_image_is_replaceable()) {
+    if (platform::running_executable_can_be_replaced()) {
         // The running executable is kept as <exe>.old by a copy, and the staged file then replaces <exe> in
         // one rename: there is no moment without a launcher under the usual name.
         auto kept = file_operation("keep running launcher");

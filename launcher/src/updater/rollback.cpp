@@ -64,8 +64,7 @@ Result<> restore_entry(const std::string& install_folder, const std::string& rol
     if (!checked || *checked != stored_path_components(entry.path) ||
         *checked == UpdatePath{std::string(launcher_exe_name)})
         return common::fail("Unexpected rollback destination");
-    std::string target = platform::join(install_folder, entry.path);
-    if (platform::separator() != '\\') target = update_target(install_folder, *checked);
+    const std::string target = update_target(install_folder, *checked);
 
     if (entry.old_sha) {
         auto backup = platform::read_file(platform::join(rollback, std::to_string(position)), largest_update_file);

@@ -61,10 +61,10 @@ UpdatePath stored_path_components(std::string_view text) {
 }
 
 std::optional<UpdatePath> sanitize_update_path(std::string_view name) {
-    return sanitize_update_path(name, platform::separator() == '\\');
+    return sanitize_update_path(name, platform::name_rules());
 }
 
-std::optional<UpdatePath> sanitize_update_path(std::string_view name, bool windows_names) {
+std::optional<UpdatePath> sanitize_update_path(std::string_view name, const platform::NameRules& rules) {
     std::string text(name);
     for (char& c : text)
         if (c == '\\') c = '/';
@@ -86,8 +86,7 @@ std::optional<UpdatePath> sanitize_update_path(std::string_view name, bool windo
             continue;
         }
         if (c == "..") return std::nullopt;
-        if (windows_names && (c.back() == '.' || c.back() == ' ' || c.find(':') != std::string_view::npos))
-            return std::nullopt;
+        if (!platform::names_itself(c, rules)) return std::nullopt;
         parts.emplace_back(c);
         first = false;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/error.hpp"
+#include "platform/path.hpp"
 
 namespace updater {
 
@@ -43,10 +44,11 @@ std::string update_target(const std::string& install_folder, const UpdatePath& p
 // The allow-list and path check of archive member names and journal paths: backslashes count as "/",
 // leading "./" go, the name is split by Windows rules (empty and inner "." components dropped); a drive
 // or network prefix, a root, a leading ".", a "..", or a name ending in a separator gives none, and so does
-// anything outside the five files at the top and the four folders. With `windows_names`, a component that
-// ends in a dot or a blank or holds ":" (which Windows would read otherwise) is refused too.
+// anything outside the five files at the top and the four folders. A component that does not name itself
+// under the file-name rules (the host's, unless given: a trailing dot or blank, a stream, a device name on
+// Windows) is refused too.
 std::optional<UpdatePath> sanitize_update_path(std::string_view name);
-std::optional<UpdatePath> sanitize_update_path(std::string_view name, bool windows_names);
+std::optional<UpdatePath> sanitize_update_path(std::string_view name, const platform::NameRules& rules);
 
 // The components of a stored journal path as Windows reads them: "/" and "\" separate alike, empty
 // components and "." after the first do not count.

@@ -55,28 +55,23 @@ TEST(Startup, RoamingFolderIsTheDefault) {
     EXPECT_TRUE(platform::is_folder(platform::join(host.data_dir(), "webview")));
 }
 
-// On Linux "F:/UserData" is a relative path the test can make below the host's current folder; on Windows
-// it names the drive F: itself, which a test cannot make.
+// On Windows "F:/UserData" names the drive F: itself, which a test cannot make. On Linux it is a relative
+// path: a folder of that name below the working folder is not the portable root, as a file there is not.
 #ifndef _WIN32
-TEST(Startup, PortableUserDataFolderWinsWhenItExists) {
-    HostSession host;
-    host.dir().mkdir("F:/UserData");
-    EXPECT_EQ(data_dir_of(host), "F:/UserData/sorvane-launcher");
-    EXPECT_TRUE(platform::is_folder(host.dir().at("F:/UserData/sorvane-launcher/webview")));
-}
-
-TEST(Startup, PortableUserDataThatIsAFileIsPassedOver) {
-    HostSession host;
-    host.dir().write("F:/UserData", "not a folder");
-    EXPECT_EQ(data_dir_of(host), host.data_dir());
+TEST(Startup, AFolderNamedLikeThePortableRootBelowTheWorkingFolderDoesNotCount) {
+    for (bool folder : {true, false}) {
+        SCOPED_TRACE(folder ? "a folder" : "a file");
+        HostSession host;
+        if (folder) host.dir().mkdir("F:/UserData");
+        else host.dir().write("F:/UserData", "not a folder");
+        EXPECT_EQ(data_dir_of(host), host.data_dir());
+        EXPECT_FALSE(platform::exists(host.dir().at("F:/UserData/sorvane-launcher")));
+    }
 }
 #endif
 
-TEST(Startup, ConfigBesideTheExecutableWinsEvenOverThePortableFolder) {
+TEST(Startup, ConfigBesideTheExecutableWins) {
     HostSession host;
-#ifndef _WIN32  // (see above)
-    host.dir().mkdir("F:/UserData");
-#endif
     std::string exe = copy_host(host, "app");
     host.dir().write("app/launcher-config.json", "{}");
     EXPECT_EQ(config_path_through(host, exe), platform::join(host.dir().at("app"), "launcher-config.json"));

@@ -58,7 +58,15 @@ TEST(FreeSpace, DriveNameCommandAndNumber) {
         const char* name;
     };
     const Drive drives[] = {
-        {"C:\\", "C"}, {"D:\\Games\\cache", "D"}, {"E:", "E"}, {"cache\\shaders", "cache"}, {"/srv/cache", "/"},
+        {"C:\\", "C"},
+        {"D:\\Games\\cache", "D"},
+        {"E:", "E"},
+        {"cache/shaders", "cache"},
+        {"/srv/cache", "/"},
+#ifdef _WIN32
+        {"cache\\shaders", "cache"},
+        {"\\srv", "\\"},
+#endif
     };
     for (const auto& d : drives) EXPECT_EQ(free_space_drive_name(d.path), d.name) << d.path;
 

@@ -2,6 +2,9 @@
 // stand-in for the running launcher.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
 #include "testing/temp_dir.hpp"
@@ -85,7 +88,12 @@ TEST_F(Apply, RefusalsLeaveTheFolderUnchanged) {
     // clang-format off
     const Case cases[] = {
         {"nothing allowed", {{"extras/a", "x"}, {"docs/", ""}}, "Downloaded release archive contained no SORVANE files"},
+#ifdef _WIN32
+        // Names the file system takes for one file, also where the letters are not ASCII.
         {"case twins", {{"docs/A.md", "1"}, {"docs/a.md", "2"}}, "Duplicate update destination"},
+        {"non-ASCII case twins", {{"docs/\xC3\x89t\xC3\xA9.md", "1"}, {"docs/\xC3\xA9T\xC3\x89.md", "2"}},
+         "Duplicate update destination"},
+#endif
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -134,24 +142,36 @@ TEST_F(Apply, WritingOrderJournalAndStaleShaders) {
     auto j = journal();
     std::vector<std::string> paths;
     for (const auto& e : j.files) paths.push_back(e.path);
-    EXPECT_EQ(paths, (std::vector<std::string>{"sorvane.exe", "docs\\old.md", "docs\\new.md", "shader-replace\\a.fx",
-                                               "shader-replace\\KEEP.fx", "shader-replace\\stale.fx"}));
+    // The members in their order, then the stale shader files in the folder's order.
+    const std::vector<std::string> members = {"sorvane.exe", "docs\\old.md", "docs\\new.md", "shader-replace\\a.fx",
+                                              "shader-replace\\KEEP.fx"};
+#ifdef _WIN32
+    // KEEP.fx is keep.FX on this file system: its old content is kept for a rollback and then replaced.
+    const std::set<std::string> stale = {"shader-replace\\stale.fx"};
+#else
+    // KEEP.fx is a new file beside keep.FX on this file system, and no member writes keep.FX: it is stale.
+    const std::set<std::string> stale = {"shader-replace\\stale.fx", "shader-replace\\keep.FX"};
+#endif
+    ASSERT_EQ(paths.size(), members.size() + stale.size());
+    EXPECT_EQ(std::vector<std::string>(paths.begin(), paths.begin() + 5), members);
+    EXPECT_EQ(std::set<std::string>(paths.begin() + 5, paths.end()), stale);
     EXPECT_EQ(j.files[0].old_sha, updater::sha256_hex("old runtime"));
     EXPECT_EQ(j.files[2].old_sha, std::nullopt);
 #ifdef _WIN32
-    // KEEP.fx is keep.FX on this file system: its old content is kept for a rollback and then replaced.
     EXPECT_EQ(j.files[4].old_sha, updater::sha256_hex("old keep"));
 #else
     EXPECT_EQ(j.files[4].old_sha, std::nullopt);  // KEEP.fx is new on this file system
 #endif
     EXPECT_EQ(rollback_file("0"), "old runtime");
     EXPECT_EQ(rollback_file("2"), "<missing>");  // no backup for a new file: the numbers have gaps
-    EXPECT_EQ(rollback_file("5"), "stale");
+    const auto stale_at = std::find(paths.begin(), paths.end(), "shader-replace\\stale.fx") - paths.begin();
+    EXPECT_EQ(rollback_file(std::to_string(stale_at)), "stale");
     EXPECT_EQ(dir.read("install/shader-replace/stale.fx"), "<missing>");
 #ifdef _WIN32
     EXPECT_EQ(dir.read("install/shader-replace/keep.FX"), "new keep");
 #else
-    EXPECT_EQ(dir.read("install/shader-replace/keep.FX"), "old keep");  // the same name without regard to case
+    EXPECT_EQ(dir.read("install/shader-replace/keep.FX"), "<missing>");
+    EXPECT_EQ(dir.read("install/shader-replace/KEEP.fx"), "new keep");
 #endif
     EXPECT_EQ(dir.read("install/shader-replace/sub/deep.fx"), "deep");
     EXPECT_EQ(dir.read("install/sorvane.exe"), "new runtime");

@@ -97,7 +97,8 @@ public:
 #ifdef _WIN32
         new_tree["shader-replace/a.fx"] = "new a";  // A.FX is a.fx on this file system
 #else
-        new_tree["shader-replace/a.fx"] = "old a";  // A.FX and a.fx differ on this file system
+        // A.FX and a.fx differ on this file system: a.fx, which no member writes, goes as stale.
+        new_tree.erase("shader-replace/a.fx");
         new_tree["shader-replace/A.FX"] = "new a";
 #endif
         new_tree.erase("shader-replace/stale.fx");

@@ -46,13 +46,17 @@ TEST(SanitizeUpdatePath, AllowListAndPathRules) {
         {"docs/a.", "docs\\a."},
     };
     for (const auto& [name, expected] : cases) {
-        auto r = sanitize_update_path(name, false);
+        auto r = sanitize_update_path(name, platform::NameRules{});
         EXPECT_EQ(r ? updater::update_path_text(*r) : std::string(), expected) << name;
     }
-    // Under Windows rules a component ending in a dot or a blank, or holding ":", is refused as well.
-    for (const char* name : {"docs/a:b", "docs/a.", "docs/a ", "docs./a", "docs/x/y:z"})
-        EXPECT_FALSE(sanitize_update_path(name, true).has_value()) << name;
-    EXPECT_TRUE(sanitize_update_path("docs/a.b", true).has_value());
+    // Under Windows rules a component ending in a dot or a blank, holding ":", or naming a device is
+    // refused as well.
+    for (const char* name : {"docs/a:b", "docs/a.", "docs/a ", "docs./a", "docs/x/y:z", "docs/nul", "docs/CON.md",
+                             "scripts/aux/x.ps1", "docs/com1.txt"})
+        EXPECT_FALSE(sanitize_update_path(name, platform::windows_name_rules()).has_value()) << name;
+    for (const char* name : {"docs/a.b", "docs/null.md", "docs/com10.md", "docs/console.md"})
+        EXPECT_TRUE(sanitize_update_path(name, platform::windows_name_rules()).has_value()) << name;
+    EXPECT_TRUE(sanitize_update_path("docs/nul", platform::NameRules{}).has_value());
 }
 
 TEST(Journal, WrittenByteForByteAndReadBack) {

@@ -67,6 +67,9 @@ Result<> set_executable(const std::string& path);
 // Rename that replaces an existing target. A target that is a read-only file is refused (permission
 // denied), as on Windows, and stays as it was.
 Result<> rename_replace(const std::string& from, const std::string& to);
+// Whether a rename may replace the executable file of a running program: here it may (the program keeps
+// the old file); on Windows it may not, the image being mapped from the file, which is "in use" then.
+bool running_executable_can_be_replaced();
 // Rename that never replaces: fails with an "already exists" error when the target exists, also under a race.
 Result<> rename_noreplace(const std::string& from, const std::string& to);
 

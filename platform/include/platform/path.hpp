@@ -31,6 +31,31 @@ std::string file_stem(std::string_view path);
 // regard to case, as its file systems compare names.
 bool same_name(std::string_view a, std::string_view b);
 
+// A form of an entry's name that two names share exactly when same_name holds: the name itself here; on
+// Windows its upper-case form as the file systems fold it (a name that is not UTF-8 stays as it is).
+std::string name_key(std::string_view name);
+
+// How the host's file systems read one name in a folder. Linux takes every name as written. Windows
+// compares names without regard to case (same_name), drops a trailing dot or blank ("a." opens "a"),
+// reads "a:s" as the stream s of "a", and reads the device names (see is_device_name) as devices in
+// every folder.
+struct NameRules {
+    bool ignores_case = false;
+    bool drops_trailing_dots_and_blanks = false;
+    bool has_streams = false;
+    bool has_device_names = false;
+};
+// The host's rules.
+NameRules name_rules();
+// Windows' rules, on every system (for names meant for Windows, such as an update's members).
+constexpr NameRules windows_name_rules() { return {true, true, true, true}; }
+// CON, PRN, AUX, NUL, COM0-9, LPT0-9, CONIN$ and CONOUT$ in any case, also with an extension or trailing
+// blanks ("nul.txt", "Com1 .log"): Windows reads such a name as a device in every folder.
+bool is_device_name(std::string_view name);
+// `name`, one component, names under `rules` exactly the entry written so: not empty, no trailing dot or
+// blank the system would drop, no stream, no device.
+bool names_itself(std::string_view name, const NameRules& rules = name_rules());
+
 // Paths compared as text, component by component, each by same_name: repeated and trailing separators
 // and "." components make no difference; nothing is resolved (compare canonical forms for that).
 bool same_components(std::string_view a, std::string_view b);
