@@ -7,6 +7,7 @@
 
 #include "common/command_args.hpp"
 #include "common/json.hpp"
+#include "platform/startup_trace.hpp"
 
 namespace desktop {
 
@@ -61,6 +62,15 @@ void CommandBridge::handle_message(std::string_view text, bool from_page, Settle
     launcher::JsonValue args = launcher::JsonValue::object();
     if (message->contains("args") && !(*message)["args"].is_null()) args = std::move((*message)["args"]);
     if (trace_) std::fprintf(stderr, "[sorvane] command %s\n", command.c_str());
+    if (platform::startup_trace_enabled()) {
+        // Every call while starting: a command that holds the main thread shows as the gap it leaves.
+        const std::string step = command == "bootstrap" ? "bootstrap" : "command " + command;
+        platform::trace_startup_step(step + " request");
+        settle = [step, settle = std::move(settle)](const common::Result<launcher::JsonValue>& r) {
+            settle(r);
+            platform::trace_startup_step(step + " reply");
+        };
+    }
 
     if (trace_) {
         settle = [command, settle = std::move(settle)](const common::Result<launcher::JsonValue>& r) {

@@ -9,6 +9,7 @@
 #include "pc_checks/shader_replace.hpp"
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
+#include "platform/startup_trace.hpp"
 #include "updater/launcher_swap.hpp"
 #include "updater/rollback.hpp"
 
@@ -18,12 +19,14 @@ common::Result<> LauncherApp::setup(AppHandle& app, WindowHost& windows) {
     // An update that has not been committed or rolled back comes first; then the swap's side copies.
     if (auto r = updater::recover_interrupted_update(); !r) return r;
     (void)updater::remove_stale_launcher_copies();
+    platform::trace_startup_step("update recovery");
 
     auto data_dir = choose_data_dir(roaming_folder_);
     if (!data_dir) return std::unexpected(data_dir.error());
 
     std::string webview = platform::join(*data_dir, "webview");
     if (auto r = platform::create_folders(webview); !r) return r;
+    platform::trace_startup_step("data folder");
 
     auto state = std::make_shared<Launcher>();
     state->data_dir = *data_dir;

@@ -7,6 +7,7 @@
 #include "platform/desktop_open.hpp"
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
+#include "platform/startup_trace.hpp"
 #include "settings/config_file.hpp"
 #include "settings/option_table.hpp"
 #include "settings/path_checks.hpp"
@@ -30,6 +31,7 @@ Result<Value> bootstrap(const Launcher& state) {
     if (defaults_built)
         for (const auto& name : settings::ignored_seed_variables())
             notes.push_back(fmt::format("{} is not valid UTF-8 and was ignored", name));
+    platform::trace_startup_step("configuration read");
     Value notice = nullptr;
     if (!notes.empty()) notice = fmt::format("{}", fmt::join(notes, "; "));
     auto config_value = settings::config_to_value(config);

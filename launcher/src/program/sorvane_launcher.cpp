@@ -12,6 +12,7 @@
 #include "main/launcher_app.hpp"
 #include "platform/program_entry.hpp"
 #include "platform/sized_thread.hpp"
+#include "platform/startup_trace.hpp"
 
 namespace {
 
@@ -26,6 +27,7 @@ int program_main(int, char**) {
     // Keep the marker referenced so no build step drops it.
     const char* volatile marker = kBuildMarker.data();
     (void)marker;
+    platform::trace_startup_step("main");
 
     std::optional<common::Result<desktop::AppDescription>> built;
     auto started = platform::run_on_sized_thread(kDescriptionStack, [&] { built = desktop::build_app_description(); });
@@ -39,6 +41,7 @@ int program_main(int, char**) {
         return desktop::kStartFailureStatus;
     }
     const desktop::AppDescription& description = **built;
+    platform::trace_startup_step("application description");
 
     launcher::LauncherApp app;
     desktop::ShellHooks hooks;

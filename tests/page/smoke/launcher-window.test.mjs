@@ -1,6 +1,6 @@
 // Smoke test of the real launcher: its window under Xvfb shows the page, which calls bootstrap through
-// the desktop shell; the page's close button ends the program with status 0. The screenshot is kept as
-// <build>/artifacts/launcher-window.png.
+// the desktop shell; the page's close button ends the program with status 0; the start-up trace names its
+// steps in order. The screenshot is kept as <build>/artifacts/launcher-window.png.
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
@@ -68,6 +68,7 @@ test('the launcher window shows its page and the page reaches bootstrap', { skip
       XDG_DATA_HOME: path.join(home, '.local', 'share'),
       XDG_CACHE_HOME: path.join(home, '.cache'),
       SORVANE_TRACE_COMMANDS: '1',
+      SORVANE_TRACE_STARTUP: '1',
       LAUNCHER: exe,
       WORK: work,
     };
@@ -89,6 +90,15 @@ test('the launcher window shows its page and the page reaches bootstrap', { skip
     const stderr = existsSync(stderrFile) ? readFileSync(stderrFile, 'utf8') : '(the launcher never started)';
     assert.match(stderr, /command bootstrap/, `the page called bootstrap; launcher stderr:\n${stderr}`);
     assert.ok(existsSync(path.join(work, 'alive.txt')), 'the launcher was still running when the screenshot was taken');
+    // The start-up trace: each step once, in the order a start takes them, at growing times since the
+    // process started.
+    const steps = [...stderr.matchAll(/^\[sorvane\] startup (.+) (\d+\.\d)$/gm)].map((m) => [m[1], Number(m[2])]);
+    const order = ['main', 'application description', 'display', 'main loop', 'update recovery', 'data folder', 'web view',
+      'window', 'page file /index.html', 'page committed', 'bootstrap request', 'configuration read', 'bootstrap reply',
+      'first paint'];
+    const seen = steps.filter(([name]) => order.includes(name));
+    assert.deepEqual(seen.map(([name]) => name), order, `the start-up steps; launcher stderr:\n${stderr}`);
+    assert.ok(seen.every(([, ms], i) => ms > 0 && (i === 0 || ms >= seen[i - 1][1])), `growing times: ${JSON.stringify(seen)}`);
     assert.ok(existsSync(path.join(home, '.config', 'app.sorvane.launcher', 'webview')), 'the web view data folder exists');
 
     const shot = path.join(work, 'shot.png');

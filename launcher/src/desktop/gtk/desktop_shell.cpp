@@ -16,12 +16,26 @@
 #include "desktop/page_request.hpp"
 #include "platform/env.hpp"
 #include "platform/path.hpp"
+#include "platform/startup_trace.hpp"
 
 namespace desktop {
 
 namespace {
 
 constexpr int kResizeBorder = 5;
+
+// Start-up tracing only: resolves once the page shows its real content (the view drawn into the pane and
+// the status pill past its first text), after the frame that shows it has been painted.
+constexpr const char* kPaintedWatch = R"js(
+return await new Promise((resolve) => {
+  const shown = () => {
+    const pane = document.getElementById('pane');
+    const pill = document.getElementById('rail-status-text');
+    return pane && pane.firstElementChild && pill && pill.textContent !== 'Initializing\u2026';
+  };
+  const check = () => requestAnimationFrame(() => (shown() ? setTimeout(resolve, 0) : check()));
+  check();
+});)js";
 
 struct ScriptReply {
     WebKitScriptMessageReply* reply;
@@ -72,6 +86,7 @@ public:
 
 private:
     void run_setup() {
+        platform::trace_startup_step("main loop");
         auto result = hooks_.setup ? hooks_.setup(*this, *this) : common::Result<>{};
         if (!result) {
             const std::string report =
@@ -112,7 +127,7 @@ private:
     static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data);
     static gboolean on_button_release(GtkWidget*, GdkEventButton* event, gpointer data);
     static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer data);
-    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data);
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data);
     static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer);
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data);
     static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer data);
@@ -141,6 +156,7 @@ void DesktopShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer d
                                 ? serve_page_file(path, self->description_.page_files)
                                 : serve_page_file("", {});
     if (self->trace_) std::fprintf(stderr, "[sorvane] page file %s: %d\n", path ? path : "", response.status);
+    if (platform::startup_trace_enabled()) platform::trace_startup_step(std::string("page file ") + (path ? path : ""));
     GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));
@@ -239,10 +255,28 @@ gboolean DesktopShell::on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEv
     return !static_cast<DesktopShell*>(data)->trace_;
 }
 
-void DesktopShell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+void DesktopShell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<DesktopShell*>(data);
     if (event == WEBKIT_LOAD_STARTED) self->page_loaded_ = false;
     if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) self->page_loaded_ = true;
+    if (event == WEBKIT_LOAD_COMMITTED && platform::startup_trace_enabled()) {
+        platform::trace_startup_step("page committed");
+        webkit_web_view_call_async_javascript_function(view, kPaintedWatch, -1, nullptr, nullptr,
+                                                       "sorvane://startup-trace", nullptr,
+                                                       [](GObject* source, GAsyncResult* result, gpointer) {
+            GError* error = nullptr;
+            JSCValue* value =
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            if (value != nullptr) {
+                platform::trace_startup_step("first paint");
+                g_object_unref(value);
+            } else {
+                platform::trace_startup_step(std::string("first paint unknown: ") +
+                                             (error != nullptr ? error->message : ""));
+            }
+            if (error != nullptr) g_error_free(error);
+        }, nullptr);
+    }
 }
 
 void DesktopShell::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
@@ -315,6 +349,7 @@ common::Result<> DesktopShell::create_main_window(const std::string& webview_dat
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
     g_object_unref(content);
     g_object_unref(context);
+    platform::trace_startup_step("web view");
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
     webkit_settings_set_enable_developer_extras(settings, trace_);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, trace_);
@@ -360,6 +395,7 @@ common::Result<> DesktopShell::create_main_window(const std::string& webview_dat
     webkit_web_view_load_uri(view_, url.c_str());
     gtk_widget_show_all(window_);
     gtk_window_present(window);
+    platform::trace_startup_step("window");
     return {};
 }
 
@@ -372,6 +408,7 @@ int run_desktop_app(const AppDescription& description, ShellHooks hooks) {
         std::fprintf(stderr, "%s: cannot open the display\n", kStartFailure);
         return kStartFailureStatus;
     }
+    platform::trace_startup_step("display");
     // Never destroyed: blocking jobs and run threads hold the application handle and may still send events
     // or replies through it after the loop has ended, until the process ends.
     auto* shell = new DesktopShell(description, std::move(hooks));
