@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# The Console view taking 100,000 log lines in batches of 256 while it is shown, in headless Chromium with
-# the test back end: the median time per batch (the page's own handling, layout included) against
-# rebuilding the whole output at the 8000-line cap, and the page's memory at the end.
+# The Console view appending log batches while it is shown, in headless Chromium with the test back end,
+# against a bare page with the same stylesheet and the same 8000 rows appending the same batches as rows
+# (bench/console_log.mjs): the time per batch with the layout it causes, the two in alternated pairs.
 # Build the release preset first (its page is used; SORVANE_BUILD_DIR picks another build).
-# Usage: bench/console_log.sh [lines] [batch size]
+# Usage: bench/console_log.sh [batches] [batch size]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/lib.sh
 
-lines=${1:-100000}
+batches=${1:-200}
 batch=${2:-256}
 export SORVANE_BUILD_DIR=${SORVANE_BUILD_DIR:-$PWD/build/release}
 if [ ! -f "$SORVANE_BUILD_DIR/page/index.html" ]; then
@@ -19,7 +19,8 @@ fi
 source scripts/npm-deps.sh
 npm_deps tests/page
 
-out=$(node bench/console_log.mjs "$lines" "$batch")
-echo "$out" | grep -v '^MEDIANS' >&2 || true
-read -r _ batch_median rebuild_median < <(echo "$out" | grep '^MEDIANS')
-bench_result "console append ($batch lines per batch, $lines lines)" "$batch_median" "rebuild of 8000 rows" "$rebuild_median"
+pairs=$(mktemp)
+trap 'rm -f "$pairs"' EXIT
+node bench/console_log.mjs "$batches" "$batch" > "$pairs"
+bench_paired_result "console append ($batch lines per batch at 8000 rows)" "bare page appending the same rows" \
+  "at most 1.5x" "$(bench_pair_stats < "$pairs")"

@@ -1,13 +1,17 @@
-/* paint-watch SECONDS COMMAND [ARGS...]: starts COMMAND in a process group of its own on the X display in
- * DISPLAY and prints the seconds from its start until the screen shows a painted page: at least
- * MIN_COLOURS distinct colours on a grid of samples (an empty screen, or a window holding only its
- * background, shows one or two). Then ends the process group. Exit 1 when nothing was painted within
- * SECONDS or the command ended first. Used by bench/startup.sh for the launcher and its baseline alike. */
+/* paint-watch SECONDS [--marker TEXT] COMMAND [ARGS...]: starts COMMAND in a process group of its own on the
+ * X display in DISPLAY and prints the seconds from its start until the screen shows a painted page: at
+ * least MIN_COLOURS distinct colours on a grid of samples (an empty screen, or a window holding only its
+ * background, shows one or two) and, with --marker, a line of the command's standard error holding TEXT
+ * (the command's own word that its real content is painted; its standard error is passed on). Then ends
+ * the process group. Exit 1 when that did not happen within SECONDS or the command ended first. Used by
+ * bench/startup.sh for the launcher and its baseline alike. */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -38,9 +42,38 @@ static int colours(Display* display, Window root, int width, int height) {
     return count;
 }
 
+/* Reads what the command wrote to its standard error so far, passes it on, and tells whether a line so
+ * far held the marker. */
+static int marker_seen(int fd, const char* marker) {
+    static char line[8192];
+    static size_t used = 0;
+    static int seen = 0;
+    char chunk[4096];
+    ssize_t n;
+    while ((n = read(fd, chunk, sizeof chunk)) > 0) {
+        fwrite(chunk, 1, (size_t)n, stderr);
+        for (ssize_t i = 0; i < n; ++i) {
+            if (chunk[i] == '\n' || used == sizeof line - 1) {
+                line[used] = '\0';
+                if (strstr(line, marker)) seen = 1;
+                used = 0;
+            } else {
+                line[used++] = chunk[i];
+            }
+        }
+    }
+    return seen;
+}
+
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        fprintf(stderr, "usage: paint-watch SECONDS COMMAND [ARGS...]\n");
+    const char* marker = NULL;
+    int first = 2;
+    if (argc >= 5 && strcmp(argv[2], "--marker") == 0) {
+        marker = argv[3];
+        first = 4;
+    }
+    if (argc <= first) {
+        fprintf(stderr, "usage: paint-watch SECONDS [--marker TEXT] COMMAND [ARGS...]\n");
         return 2;
     }
     double limit = atof(argv[1]);
@@ -57,19 +90,31 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    int errors[2] = {-1, -1};
+    if (marker && pipe(errors) != 0) return 2;
     double start = now();
     pid_t child = fork();
     if (child < 0) return 2;
     if (child == 0) {
         setpgid(0, 0);
-        execvp(argv[2], argv + 2);
+        if (marker) {
+            dup2(errors[1], 2);
+            close(errors[0]);
+            close(errors[1]);
+        }
+        execvp(argv[first], argv + first);
         _exit(127);
     }
     setpgid(child, child);
+    if (marker) {
+        close(errors[1]);
+        fcntl(errors[0], F_SETFL, fcntl(errors[0], F_GETFL) | O_NONBLOCK);
+    }
     int status = 1;
     for (;;) {
         double elapsed = now() - start;
-        if (colours(display, root, attributes.width, attributes.height) >= MIN_COLOURS) {
+        if ((!marker || marker_seen(errors[0], marker)) &&
+            colours(display, root, attributes.width, attributes.height) >= MIN_COLOURS) {
             printf("%.6f\n", elapsed);
             status = 0;
             break;
