@@ -14,6 +14,7 @@
 
 #include "common/text.hpp"
 #include "process/output_analysis.hpp"
+#include "process/output_lines.hpp"
 
 namespace process {
 
@@ -101,13 +102,6 @@ private:
     bool receiver_gone_ = false;
 };
 
-// Where a line longer than the bound is cut: at the bound, moved back so no UTF-8 sequence is split.
-std::size_t cut_point(std::string_view bytes) {
-    std::size_t cut = max_line_bytes;
-    for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80; ++back) --cut;
-    return cut == 0 ? max_line_bytes : cut;
-}
-
 bool is_ascii(std::string_view bytes) {
     for (char c : bytes)
         if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -116,12 +110,10 @@ bool is_ascii(std::string_view bytes) {
 
 // The body of a reader thread. The lines of one read are passed on together.
 void read_output_lines(platform::PipeEnd pipe, std::string source, std::shared_ptr<LineChannel> channel) {
-    std::string line;
+    LineSplitter splitter;
     std::vector<LogLine> ready;
-    auto finish_line = [&](std::string_view bytes) {
-        std::string text = is_ascii(bytes) ? std::string(bytes) : common::utf8_lossy(bytes);
-        while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
-        ready.push_back(LogLine{source, std::move(text)});
+    auto pass_line = [&](std::string_view bytes) {
+        ready.push_back(LogLine{source, is_ascii(bytes) ? std::string(bytes) : common::utf8_lossy(bytes)});
     };
     std::vector<char> buffer(read_size);
     for (;;) {
@@ -132,30 +124,11 @@ void read_output_lines(platform::PipeEnd pipe, std::string source, std::shared_p
             break;
         }
         if (*n == 0) {
-            if (!line.empty()) finish_line(line);
+            splitter.finish(pass_line);
             (void)channel->send(ready);
             break;
         }
-        std::string_view chunk(buffer.data(), *n);
-        while (!chunk.empty()) {
-            auto lf = chunk.find('\n');
-            std::size_t take = lf == std::string_view::npos ? chunk.size() : lf + 1;
-            if (line.empty() && lf != std::string_view::npos) {
-                finish_line(chunk.substr(0, take));  // the whole line is in this read
-            } else {
-                line.append(chunk.substr(0, take));
-                if (lf != std::string_view::npos) {
-                    finish_line(line);
-                    line.clear();
-                }
-            }
-            chunk.remove_prefix(take);
-            while (line.size() >= max_line_bytes) {
-                auto cut = cut_point(line);
-                finish_line(std::string_view(line).substr(0, cut));
-                line.erase(0, cut);
-            }
-        }
+        splitter.feed(std::string_view(buffer.data(), *n), pass_line);
         if (!ready.empty() && !channel->send(ready)) break;
     }
     pipe.close();

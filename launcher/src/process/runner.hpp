@@ -61,9 +61,4 @@ void log_launcher_line(RunContext& context, const std::string& text);
 // Replaces the status message and sends `process-status`.
 void set_status_message(RunContext& context, const std::string& text);
 
-// A line that has not ended after this many bytes is passed on as it is and the rest read as a new line,
-// so a runtime that never writes a line feed cannot grow the launcher's memory without bound. The cut
-// never splits a UTF-8 sequence.
-inline constexpr std::size_t max_line_bytes = 64 * 1024;
-
 }  // namespace process

@@ -19,6 +19,7 @@
 #include "platform/path.hpp"
 #include "platform/process.hpp"
 #include "process/exit_diagnosis.hpp"
+#include "process/output_lines.hpp"
 #include "run_fixture.hpp"
 #include "testing/run_folders.hpp"
 
