@@ -29,6 +29,9 @@ constexpr std::size_t batch_lines = 256;
 // (a process it left behind may hold them open), and never for longer than drain_limit.
 constexpr auto drain_time = 1s;
 constexpr auto drain_limit = 30s;
+// After a stop, the ended process's output is read only for as long as it takes to pass on what it wrote
+// before its end: what a process left behind goes on writing is not waited for.
+constexpr auto stop_drain = 200ms;
 constexpr std::size_t read_size = 8192;
 
 // Starting a thread is not allowed to fail: the run could never report its end.
@@ -175,6 +178,7 @@ common::Result<RunOutcome> spawn_and_monitor(RunContext& context, const LaunchCo
     bool exited = false;
     bool disconnected = false;
     std::optional<Clock::time_point> exit_time;
+    std::optional<Clock::time_point> stop_time;  // when the loop first saw the stop request
     Clock::time_point last_output;
     std::vector<LogLine> batch;
     batch.reserve(batch_lines);
@@ -188,22 +192,26 @@ common::Result<RunOutcome> spawn_and_monitor(RunContext& context, const LaunchCo
             context.status.message = std::move(*pending_message);
             send_status(context);
         }
-        if (!exited) {
+        {
             auto slot = hold_run_slot(*context.run_slot);
-            if (!slot->child) return common::fail("The runtime process is no longer recorded");
-            auto ended = slot->child->try_wait();
-            // The process is left as it is; the final report closes its handles.
-            if (!ended) return std::unexpected(std::move(ended.error()));
-            if (ended->has_value()) {
-                exited = true;
-                outcome.exit_code = (*ended)->code;
-                exit_time = Clock::now();
+            if (!exited) {
+                if (!slot->child) return common::fail("The runtime process is no longer recorded");
+                auto ended = slot->child->try_wait();
+                // The process is left as it is; the final report closes its handles.
+                if (!ended) return std::unexpected(std::move(ended.error()));
+                if (ended->has_value()) {
+                    exited = true;
+                    outcome.exit_code = (*ended)->code;
+                    exit_time = Clock::now();
+                }
             }
+            if (slot->stop_requested && !stop_time) stop_time = Clock::now();
         }
         if (exit_time) {
             const auto now = Clock::now();
             if (!batch.empty()) last_output = now;
             if (now - std::max(*exit_time, last_output) > drain_time || now - *exit_time > drain_limit) break;
+            if (stop_time && now - std::max(*exit_time, *stop_time) > stop_drain) break;
         }
         if (!exited && disconnected) std::this_thread::sleep_for(batch_wait);
         if (exited && disconnected) break;

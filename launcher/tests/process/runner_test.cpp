@@ -289,6 +289,22 @@ TEST(Runner, AProcessLeftHoldingThePipesDoesNotHoldTheReport) {
     EXPECT_FALSE(is_run_active(*h.slot));
 }
 
+TEST(Runner, AStopEndsTheReadingOfWhatALeftoverProcessPrints) {
+    // The runtime ends at once and leaves a process that prints every 10 ms for two minutes on its pipes:
+    // without a stop the runner would read on for as long as it reads after an exit. The stop may come
+    // before or after the runtime's end; either way the reading ends and the run is over well before that.
+    Harness h;
+    h.start(Kind::play, "grandchild-chatter 120000\nexit 0\n");
+    h.events.until_log("chatter 3");
+    const auto stopped = std::chrono::steady_clock::now();
+    ASSERT_TRUE(stop_run(*h.slot));
+    auto events = h.events.until_final();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(15));
+    EXPECT_EQ(messages(events).back(), "Game stopped");
+    EXPECT_FALSE(events.back()["payload"]["failed"].get<bool>());
+    EXPECT_FALSE(is_run_active(*h.slot));
+}
+
 TEST(Runner, OutputFasterThanThePageTakesItArrivesWholeAndInOrder) {
     // Far more than the line channel holds at once: the readers wait for the runner and nothing is lost.
     Harness h;

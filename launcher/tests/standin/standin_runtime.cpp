@@ -10,6 +10,8 @@
 //   sleep MS           wait
 //   wait-for PATH      wait until PATH exists (for at most a minute, a guard against a hang)
 //   grandchild MS      start a process that keeps standard output and error open for MS, and go on
+//   grandchild-chatter MS  start a process that writes "chatter N" (N = 1, 2, ...) to standard output
+//                      every 10 ms for MS, or until a write fails, and go on
 //   grandchild-lock PATH  start a process that takes an exclusive lock on PATH, writes PATH.held once it
 //                      holds it, and then waits far longer than any test (until it is ended)
 //   ignore-term        ignore SIGTERM and SIGINT from here on
@@ -20,7 +22,7 @@
 // Without an exit instruction it ends with 0.
 //
 // Those processes are the stand-in itself, started as `sorvane.exe --standin-sleep MS` or
-// `sorvane.exe --standin-hold PATH`, so that they run wherever the stand-in runs.
+// `sorvane.exe --standin-chatter MS` or `sorvane.exe --standin-hold PATH`, so that they run wherever the stand-in runs.
 
 #include <chrono>
 #include <csignal>
@@ -148,6 +150,15 @@ void start_self(const std::vector<std::string>& args) {
     (void)platform::spawn_process(request);
 }
 
+int chatter(long ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (long i = 1; std::chrono::steady_clock::now() < end; ++i) {
+        if (!platform::write_stdout("chatter " + std::to_string(i) + "\n")) return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+}
+
 int hold_lock(const std::string& path) {
     bool held_elsewhere = false;
     auto lock = platform::ExclusiveFileLock::try_acquire(path, held_elsewhere);
@@ -165,6 +176,7 @@ int program_main(int argc, char** argv) {
         return 0;
     }
     if (argc == 3 && std::string_view(argv[1]) == "--standin-hold") return hold_lock(argv[2]);
+    if (argc == 3 && std::string_view(argv[1]) == "--standin-chatter") return chatter(std::stol(argv[2]));
     auto script = platform::get_env("STANDIN_SCRIPT");
     if (!script) return 0;
     auto text = platform::read_file(*script);
@@ -194,6 +206,7 @@ int program_main(int argc, char** argv) {
             for (int i = 0; i < 12000 && !platform::exists(arg); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         } else if (op == "grandchild") start_self({"--standin-sleep", std::to_string(std::stol(arg))});
+        else if (op == "grandchild-chatter") start_self({"--standin-chatter", std::to_string(std::stol(arg))});
         else if (op == "grandchild-lock") start_self({"--standin-hold", arg});
         else if (op == "ignore-term") {
             std::signal(SIGTERM, SIG_IGN);
