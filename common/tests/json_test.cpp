@@ -311,6 +311,34 @@ TEST(JsonWrite, CompactAndIndentedShapes) {
     EXPECT_EQ(json::write_compact(json::Value("q\"\\\x01\xC3\xA9")), "\"q\\\"\\\\\\u0001\xC3\xA9\"");
 }
 
+TEST(JsonWrite, AppendedStringsAreTheBytesOfTheWriter) {
+    std::string every_control;
+    for (int c = 0; c < 0x20; ++c) every_control += static_cast<char>(c);
+    const std::string texts[] = {
+        "",
+        "plain text",
+        "quote \" backslash \\ slash / and \\\" together",
+        every_control,
+        std::string("a\0b", 3),
+        "\x7F delete",
+        "caf\u00e9 \u20ac \U0001F600 \u2028 \u2029 \uFEFF",
+        "\xEF\xBF\xBD replacement character",
+        // Invalid UTF-8: a stray continuation byte, a cut sequence, an overlong form, an encoded surrogate,
+        // beyond U+10FFFF, and bytes that never occur; each after text that needed escaping.
+        "\t\x80",
+        "\"\xE2\x82",
+        "\\\xC0\xAF",
+        "\n\xED\xA0\x80",
+        "\xF4\x90\x80\x80",
+        "\xFF\xFE x",
+    };
+    for (const auto& text : texts) {
+        std::string out = "[";
+        json::append_string(out, text);
+        EXPECT_EQ(out, "[" + json::write_compact(json::Value(text))) << json::write_compact(json::Value(text));
+    }
+}
+
 TEST(JsonWrite, InvalidUtf8DoesNotThrow) {
     json::Value value = {{"p", std::string("a\xFF"
                                            "b")}};

@@ -203,6 +203,9 @@ private:
 
 // No whitespace at all.
 std::string write_compact(const Value& value);
+// Appends the text as a JSON string, byte for byte as write_compact writes a string Value, without making
+// one: for text written often (the output lines of a run).
+void append_string(std::string& out, std::string_view text);
 // Two spaces per level, "key": value, one member per line, empty object "{}", empty array "[]",
 // no final line feed.
 std::string write_indented(const Value& value);

@@ -1,5 +1,7 @@
 #include "desktop/main_thread_queue.hpp"
 
+#include "common/json.hpp"
+
 namespace desktop {
 
 MainThreadQueue::MainThreadQueue(std::shared_ptr<MainThread> main_thread, EventSink sink)
@@ -11,8 +13,22 @@ MainThreadQueue::MainThreadQueue(std::shared_ptr<MainThread> main_thread, EventS
 // Work already posted keeps the state alive until it has run.
 MainThreadQueue::~MainThreadQueue() = default;
 
-void MainThreadQueue::post_event(std::string event, launcher::JsonValue payload) {
-    push(state_, Item{{}, PageEvent{std::move(event), std::move(payload)}});
+std::string events_script(const std::vector<PageEvent>& batch) {
+    std::string script = "window.__SORVANE_EVENTS__ && window.__SORVANE_EVENTS__([";
+    for (const auto& e : batch) {
+        if (&e != &batch.front()) script += ',';
+        script += "{\"event\":";
+        common::json::append_string(script, e.event);
+        script += ",\"payload\":";
+        script += e.payload_json;
+        script += '}';
+    }
+    script += "]);";
+    return script;
+}
+
+void MainThreadQueue::post_event(std::string event, std::string payload_json) {
+    push(state_, Item{{}, PageEvent{std::move(event), std::move(payload_json)}});
 }
 
 void MainThreadQueue::post(std::function<void()> work) {

@@ -20,10 +20,14 @@ namespace desktop {
 
 struct PageEvent {
     std::string event;
-    launcher::JsonValue payload;
+    std::string payload_json;  // the payload, written as compact JSON
 };
 
 using EventSink = std::function<void(std::vector<PageEvent>)>;
+
+// The script that hands a batch to the page: window.__SORVANE_EVENTS__([{event, payload}, ...]), the list
+// written as compact JSON.
+std::string events_script(const std::vector<PageEvent>& batch);
 
 class MainThreadQueue {
 public:
@@ -32,7 +36,7 @@ public:
     MainThreadQueue(const MainThreadQueue&) = delete;
     MainThreadQueue& operator=(const MainThreadQueue&) = delete;
 
-    void post_event(std::string event, launcher::JsonValue payload);
+    void post_event(std::string event, std::string payload_json);
     void post(std::function<void()> work);
 
 private:

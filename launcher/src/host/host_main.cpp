@@ -59,19 +59,27 @@ public:
         // A reader that went away leaves nobody to tell.
         (void)platform::write_stdout(text);
     }
+    // {"event", "payload"}, the payload already written.
+    void write_event(const std::string& event, std::string_view payload_json) {
+        std::lock_guard<std::mutex> l(mutex_);
+        event_line_.assign("{\"event\":");
+        common::json::append_string(event_line_, event);
+        event_line_ += ",\"payload\":";
+        event_line_ += payload_json;
+        event_line_ += "}\n";
+        (void)platform::write_stdout(event_line_);
+    }
 
 private:
     std::mutex mutex_;
+    std::string event_line_;  // reused: a run's output passes here batch after batch
 };
 
 class HostApp final : public launcher::AppHandle {
 public:
     explicit HostApp(LineWriter& out) : out_(out) {}
-    void emit(const std::string& event, JsonValue payload) override {
-        JsonValue line = JsonValue::object();
-        line["event"] = event;
-        line["payload"] = std::move(payload);
-        out_.write(line);
+    void emit_json(const std::string& event, std::string_view payload_json) override {
+        out_.write_event(event, payload_json);
     }
     void exit(int status) override { std::_Exit(status); }
     void spawn_blocking(std::function<void()> job) override { pool_.spawn(std::move(job)); }

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/error.hpp"
+#include "common/json.hpp"
 
 namespace launcher {
 
@@ -19,9 +20,13 @@ using JsonValue = nlohmann::ordered_json;
 class AppHandle {
 public:
     virtual ~AppHandle() = default;
-    // Sends an event to every listener of the page. Callable from any thread; never blocks the sender
-    // (a sender may hold `run_slot`). Events of one sender arrive in the order they were sent.
-    virtual void emit(const std::string& event, JsonValue payload) = 0;
+    // Sends an event to every listener of the page, its payload written as compact JSON (read only during
+    // the call). Callable from any thread; never blocks the sender (a sender may hold `run_slot`). Events of
+    // one sender arrive in the order they were sent.
+    virtual void emit_json(const std::string& event, std::string_view payload_json) = 0;
+    void emit(const std::string& event, const JsonValue& payload) {
+        emit_json(event, common::json::write_compact(payload));
+    }
     // Ends the application with this exit status. Callable from any thread.
     virtual void exit(int status) = 0;
     // Runs a blocking job on the worker pool.

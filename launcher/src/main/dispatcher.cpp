@@ -146,7 +146,7 @@ const std::unordered_map<std::string_view, Command>& command_table() {
               if (!installing.ok()) return common::fail("Runtime installation is in progress");
               return with_file_lock(*in.state, [&]() -> Result<Value> {
                   AppHandle* app = &in.app;
-                  auto emit = [app](const std::string& event, Value payload) { app->emit(event, std::move(payload)); };
+                  auto emit = [app](const std::string& event, std::string_view payload) { app->emit_json(event, payload); };
                   auto started = process::start_run(in.state->run_slot, emit, in.state->data_dir, std::move(config),
                                                     *kind, std::move(*changes), in.state->run_services);
                   if (!started) return std::unexpected(std::move(started.error()));

@@ -125,9 +125,10 @@ std::optional<std::uint64_t> parse_count(std::string_view text) {
 }
 
 void analyse_line(std::string_view text, Kind kind, RunOutcome& outcome, ProcessStatus& status,
-                  std::optional<std::string>& pending_message) {
+                  std::optional<std::string>& pending_message, std::string& lower) {
     // Only A to Z change, so byte positions in the copy are those of the text.
-    std::string lower = common::ascii_lower(text);
+    lower.assign(text);
+    for (auto& c : lower) c = common::ascii_lower(c);
     find_removal_reason(lower, outcome);
     find_panic(text, lower, outcome);
     collect_exception(text, lower, outcome);

@@ -14,9 +14,10 @@ namespace process {
 
 // Looks at one line. Markers go into `outcome` (its exit code and compatibility flag are not touched); in a
 // shaders run progress goes into `status` and a progress or phase line becomes the batch's pending status
-// message (a later line of the batch replaces an earlier one's).
+// message (a later line of the batch replaces an earlier one's). `lower` holds the line's lower-case copy
+// afterwards (a buffer the caller keeps from line to line).
 void analyse_line(std::string_view text, Kind kind, RunOutcome& outcome, ProcessStatus& status,
-                  std::optional<std::string>& pending_message);
+                  std::optional<std::string>& pending_message, std::string& lower);
 
 // An unsigned 64-bit decimal number with an optional leading "+"; anything else, an empty text or an
 // overflow is none.

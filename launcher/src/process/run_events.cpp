@@ -13,19 +13,20 @@ common::json::Value process_status_to_json(const ProcessStatus& status) {
     return v;
 }
 
-common::json::Value log_lines_to_json(const std::vector<LogLine>& lines) {
-    common::json::Value list = common::json::Value::array();
+void append_log_lines_json(std::string& out, const std::vector<LogLine>& lines) {
+    out += '[';
     for (const auto& line : lines) {
-        common::json::Value v = common::json::Value::object();
-        v["source"] = line.source;
-        v["text"] = line.text;
-        list.push_back(std::move(v));
+        if (&line != &lines.front()) out += ',';
+        out += "{\"source\":";
+        common::json::append_string(out, line.source);
+        out += ",\"text\":";
+        common::json::append_string(out, line.text);
+        out += '}';
     }
-    return list;
+    out += ']';
 }
 
-std::string log_file_text(const std::vector<LogLine>& lines) {
-    std::string out;
+void append_log_file_text(std::string& out, const std::vector<LogLine>& lines) {
     for (const auto& line : lines) {
         out += '[';
         out += line.source;
@@ -33,7 +34,6 @@ std::string log_file_text(const std::vector<LogLine>& lines) {
         out += line.text;
         out += '\n';
     }
-    return out;
 }
 
 }  // namespace process

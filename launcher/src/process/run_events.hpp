@@ -14,9 +14,10 @@
 
 namespace process {
 
-// Sends one event to the page. Callable from any thread; never blocks for long (a sender may hold the run
-// slot). Events of one sender arrive in the order they were sent.
-using EventSink = std::function<void(const std::string& event, common::json::Value payload)>;
+// Sends one event to the page, its payload written as compact JSON (the text is only read during the call).
+// Callable from any thread; never blocks for long (a sender may hold the run slot). Events of one sender
+// arrive in the order they were sent.
+using EventSink = std::function<void(const std::string& event, std::string_view payload_json)>;
 
 // The payload of `process-status`.
 struct ProcessStatus {
@@ -37,9 +38,10 @@ struct LogLine {
     std::string text;
 };
 
-// [{source, text}, ...]
-common::json::Value log_lines_to_json(const std::vector<LogLine>& lines);
-// "[source] text\n" per line, as launcher.log holds them.
-std::string log_file_text(const std::vector<LogLine>& lines);
+// Appends the payload of `process-log`, [{source, text}, ...], as compact JSON: the bytes
+// common::json::write_compact writes for that value, without making it.
+void append_log_lines_json(std::string& out, const std::vector<LogLine>& lines);
+// Appends "[source] text\n" per line, as launcher.log holds them.
+void append_log_file_text(std::string& out, const std::vector<LogLine>& lines);
 
 }  // namespace process

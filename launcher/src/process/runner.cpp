@@ -139,7 +139,8 @@ void read_output_lines(platform::PipeEnd pipe, std::string source, std::shared_p
 }
 
 void send_status(RunContext& context) {
-    if (context.emit) context.emit("process-status", process_status_to_json(context.status));
+    if (context.emit)
+        context.emit("process-status", common::json::write_compact(process_status_to_json(context.status)));
 }
 
 common::Result<RunOutcome> spawn_and_monitor(RunContext& context, const LaunchCommand& command) {
@@ -186,7 +187,8 @@ common::Result<RunOutcome> spawn_and_monitor(RunContext& context, const LaunchCo
         batch.clear();
         channel->take_batch(batch, batch_lines, batch_wait, disconnected);
         std::optional<std::string> pending_message;
-        for (const auto& line : batch) analyse_line(line.text, context.kind, outcome, context.status, pending_message);
+        for (const auto& line : batch)
+            analyse_line(line.text, context.kind, outcome, context.status, pending_message, context.buffers.lower_line);
         if (!batch.empty()) log_lines(context, batch);
         if (pending_message) {
             context.status.message = std::move(*pending_message);
@@ -339,8 +341,16 @@ FinalStatus final_status(RunContext& context, const RunSlot& slot, const common:
 void log_lines(RunContext& context, const std::vector<LogLine>& lines) {
     // One write per batch; a failed write loses what of the batch had not been written, and the next batch
     // is tried again.
-    if (context.log.is_open()) (void)context.log.write_all(log_file_text(lines));
-    if (context.emit) context.emit("process-log", log_lines_to_json(lines));
+    if (context.log.is_open()) {
+        context.buffers.log_text.clear();
+        append_log_file_text(context.buffers.log_text, lines);
+        (void)context.log.write_all(context.buffers.log_text);
+    }
+    if (context.emit) {
+        context.buffers.event_text.clear();
+        append_log_lines_json(context.buffers.event_text, lines);
+        context.emit("process-log", context.buffers.event_text);
+    }
 }
 
 void log_launcher_line(RunContext& context, const std::string& text) {

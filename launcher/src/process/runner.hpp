@@ -38,6 +38,14 @@ struct RunServices {
         scan_foreign_shaders;
 };
 
+// The text of the latest batch for launcher.log and for its event, and the lower-case copy of the latest
+// line: reused, so that the per-line work allocates nothing once they have grown.
+struct OutputBuffers {
+    std::string log_text;
+    std::string event_text;
+    std::string lower_line;
+};
+
 // Everything the runner thread owns for one run.
 struct RunContext {
     ProcessStatus status;
@@ -50,6 +58,7 @@ struct RunContext {
     Kind kind = Kind::play;
     RunServices services;
     LaunchContext launch;  // for the fresh command of a second process
+    OutputBuffers buffers;
 };
 
 // The body of the runner thread.

@@ -52,11 +52,11 @@ common::Result<> start_run(const std::shared_ptr<RunSlotLock>& run_slot, EventSi
     slot.release();
 
     status.message = fmt::format("Starting {}", kind_label(kind));
-    if (emit) emit("process-status", process_status_to_json(status));
+    if (emit) emit("process-status", common::json::write_compact(process_status_to_json(status)));
 
-    RunContext context{std::move(status),   std::move(emit),  std::move(*log), std::move(config),
-                       std::move(*command), *runtime_folder,  run_slot,        kind,
-                       std::move(services), std::move(launch)};
+    RunContext context{std::move(status),   std::move(emit),   std::move(*log), std::move(config),
+                       std::move(*command), *runtime_folder,   run_slot,        kind,
+                       std::move(services), std::move(launch), OutputBuffers{}};
     try {
         std::thread(run_and_report, std::move(context)).detach();
     } catch (const std::system_error& e) {

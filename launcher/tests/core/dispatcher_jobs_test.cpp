@@ -12,7 +12,7 @@ namespace {
 
 class PoolApp final : public launcher::AppHandle {
 public:
-    void emit(const std::string&, launcher::JsonValue) override {}
+    void emit_json(const std::string&, std::string_view) override {}
     void exit(int) override {}
     void spawn_blocking(std::function<void()> job) override { pool.spawn(std::move(job)); }
     common::WorkerPool pool;

@@ -15,7 +15,7 @@ namespace {
 
 class NoJobsApp final : public launcher::AppHandle {
 public:
-    void emit(const std::string&, launcher::JsonValue) override {}
+    void emit_json(const std::string&, std::string_view) override {}
     void exit(int) override {}
     void spawn_blocking(std::function<void()> job) override { job(); }
 };

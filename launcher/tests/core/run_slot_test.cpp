@@ -31,7 +31,7 @@ TEST(RunSlot, StopWithoutARunChangesNothing) {
 
 class NoEventsApp final : public AppHandle {
 public:
-    void emit(const std::string&, JsonValue) override { ++events; }
+    void emit_json(const std::string&, std::string_view) override { ++events; }
     void exit(int) override {}
     void spawn_blocking(std::function<void()> job) override { job(); }
     int events = 0;

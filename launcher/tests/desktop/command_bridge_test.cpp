@@ -11,6 +11,7 @@
 #include "desktop/command_bridge.hpp"
 
 #include "common/command_args.hpp"
+#include "common/json.hpp"
 #include "desktop/gtk/glib_main_thread.hpp"
 #include "desktop/main_thread_queue.hpp"
 
@@ -228,7 +229,8 @@ TEST_F(BridgeTest, EventsFromOtherThreadsKeepTheirOrderAndNeverWait) {
     const auto start = std::chrono::steady_clock::now();
     for (int t = 0; t < kThreads; ++t) {
         senders.emplace_back([this, t] {
-            for (int i = 0; i < kEach; ++i) queue_->post_event("process-log", JsonValue{{"t", t}, {"i", i}});
+            for (int i = 0; i < kEach; ++i)
+                queue_->post_event("process-log", common::json::write_compact(JsonValue{{"t", t}, {"i", i}}));
         });
     }
     for (auto& s : senders) s.join();
@@ -241,7 +243,9 @@ TEST_F(BridgeTest, EventsFromOtherThreadsKeepTheirOrderAndNeverWait) {
     int total = 0;
     for (const auto& batch : batches_) {
         for (const auto& e : batch) {
-            const int t = e.payload["t"], i = e.payload["i"];
+            auto payload = common::json::parse(e.payload_json);
+            ASSERT_TRUE(payload);
+            const int t = (*payload)["t"], i = (*payload)["i"];
             EXPECT_EQ(i, next[t]) << "thread " << t;
             next[t] = i + 1;
             ++total;
@@ -256,15 +260,32 @@ TEST_F(BridgeTest, EventsAndRepliesArriveInTheOrderTheyWereSent) {
         for (auto& e : batch) seen.push_back(e.event);
     });
     desktop::CommandBridge bridge(queue, [&](std::string_view, JsonValue, launcher::Reply reply) {
-        queue->post_event("process-status", JsonValue());  // "Starting Play", sent before the reply
+        queue->post_event("process-status", "null");  // "Starting Play", sent before the reply
         reply(JsonValue());
-        queue->post_event("process-log", JsonValue());
+        queue->post_event("process-log", "null");
         return true;
     }, nullptr, false);
     bridge.handle_message(R"({"cmd":"start_process","args":{}})", true,
                           [&](const common::Result<JsonValue>&) { seen.push_back("reply"); });
     run_until([&] { return seen.size() == 3; });
     EXPECT_EQ(seen, (std::vector<std::string>{"process-status", "reply", "process-log"}));
+}
+
+TEST(EventsScript, TheBatchIsTheListTheWriterWrites) {
+    // The page's script is the same text as the list of {event, payload} values written whole.
+    const std::vector<std::pair<std::string, JsonValue>> events = {
+        {"process-log", JsonValue::array({{{"source", "stdout"}, {"text", "q\" \\ \x01 caf\u00e9 \U0001F600"}}})},
+        {"process-status", {{"kind", "play"}, {"active", false}, {"message", "Game stopped"}, {"done", nullptr}}},
+        {"runtime-progress", JsonValue::array()},
+    };
+    std::vector<desktop::PageEvent> batch;
+    JsonValue list = JsonValue::array();
+    for (const auto& [event, payload] : events) {
+        batch.push_back({event, common::json::write_compact(payload)});
+        list.push_back({{"event", event}, {"payload", payload}});
+    }
+    EXPECT_EQ(desktop::events_script(batch),
+              "window.__SORVANE_EVENTS__ && window.__SORVANE_EVENTS__(" + common::json::write_compact(list) + ");");
 }
 
 }  // namespace

@@ -9,11 +9,12 @@ struct Seen {
     RunOutcome outcome;
     ProcessStatus status;
     std::optional<std::string> pending;
+    std::string lower;
 };
 
 Seen analyse(Kind kind, std::initializer_list<std::string_view> lines) {
     Seen s;
-    for (auto line : lines) analyse_line(line, kind, s.outcome, s.status, s.pending);
+    for (auto line : lines) analyse_line(line, kind, s.outcome, s.status, s.pending, s.lower);
     return s;
 }
 
@@ -72,7 +73,7 @@ TEST(OutputAnalysis, DeviceRemovalReason) {
     };
     for (const auto& c : cases) {
         Seen s;
-        for (auto l : c.lines) analyse_line(l, Kind::play, s.outcome, s.status, s.pending);
+        for (auto l : c.lines) analyse_line(l, Kind::play, s.outcome, s.status, s.pending, s.lower);
         EXPECT_EQ(s.outcome.removal_reason, c.reason) << c.lines[0];
     }
 }

@@ -32,11 +32,13 @@ using process_tests::RunFolders;
 class EventLog {
 public:
     EventSink sink() {
-        return [this](const std::string& event, Value payload) {
+        return [this](const std::string& event, std::string_view payload) {
+            auto parsed = common::json::parse(payload);
+            EXPECT_TRUE(parsed) << payload;
             std::lock_guard<std::mutex> l(mutex_);
             Value v = Value::object();
             v["event"] = event;
-            v["payload"] = std::move(payload);
+            v["payload"] = parsed ? std::move(*parsed) : Value();
             events_.push_back(std::move(v));
             changed_.notify_all();
         };

@@ -68,8 +68,8 @@ public:
     }
 
     // ---- AppHandle ----
-    void emit(const std::string& event, launcher::JsonValue payload) override {
-        queue_->post_event(event, std::move(payload));
+    void emit_json(const std::string& event, std::string_view payload_json) override {
+        queue_->post_event(event, std::string(payload_json));
     }
     void exit(int status) override {
         queue_->post([this, status] { quit(status); });
@@ -106,10 +106,7 @@ private:
 
     void deliver_events(std::vector<PageEvent> batch) {
         if (view_ == nullptr || !page_loaded_) return;
-        launcher::JsonValue list = launcher::JsonValue::array();
-        for (auto& e : batch) list.push_back({{"event", std::move(e.event)}, {"payload", std::move(e.payload)}});
-        const std::string script =
-            "window.__SORVANE_EVENTS__ && window.__SORVANE_EVENTS__(" + common::json::write_compact(list) + ");";
+        const std::string script = events_script(batch);
         webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                             "sorvane://events", nullptr, nullptr, nullptr);
     }
