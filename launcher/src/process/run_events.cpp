@@ -13,20 +13,27 @@ common::json::Value process_status_to_json(const ProcessStatus& status) {
     return v;
 }
 
-void append_log_lines_json(std::string& out, const std::vector<LogLine>& lines) {
+void append_log_lines_json(std::string& out, std::span<const LogLine> lines) {
+    // The lines of a batch mostly share their source: its part of the object is written once for them.
+    std::string_view source;
+    std::string head;  // {"source":<source>,"text":
     out += '[';
     for (const auto& line : lines) {
         if (&line != &lines.front()) out += ',';
-        out += "{\"source\":";
-        common::json::append_string(out, line.source);
-        out += ",\"text\":";
+        if (head.empty() || line.source != source) {
+            source = line.source;
+            head = "{\"source\":";
+            common::json::append_string(head, source);
+            head += ",\"text\":";
+        }
+        out += head;
         common::json::append_string(out, line.text);
         out += '}';
     }
     out += ']';
 }
 
-void append_log_file_text(std::string& out, const std::vector<LogLine>& lines) {
+void append_log_file_text(std::string& out, std::span<const LogLine> lines) {
     for (const auto& line : lines) {
         out += '[';
         out += line.source;

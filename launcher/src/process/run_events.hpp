@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,8 +41,8 @@ struct LogLine {
 
 // Appends the payload of `process-log`, [{source, text}, ...], as compact JSON: the bytes
 // common::json::write_compact writes for that value, without making it.
-void append_log_lines_json(std::string& out, const std::vector<LogLine>& lines);
+void append_log_lines_json(std::string& out, std::span<const LogLine> lines);
 // Appends "[source] text\n" per line, as launcher.log holds them.
-void append_log_file_text(std::string& out, const std::vector<LogLine>& lines);
+void append_log_file_text(std::string& out, std::span<const LogLine> lines);
 
 }  // namespace process

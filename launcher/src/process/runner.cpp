@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <span>
 #include <system_error>
 #include <thread>
 
@@ -46,23 +47,36 @@ void start_detached(F&& body) {
 }
 
 // The lines of one process: two senders (the readers), one receiver (the runner). Disconnected for the
-// receiver once both senders are gone and it is empty. It holds at most `max_queued_bytes` of text: a reader
-// that finds it full waits until the runner has taken a batch, so a runtime that writes faster than the
-// page can take keeps the launcher's memory flat; the wait lasts one pass of the runner at most.
+// receiver once both senders are gone and it is empty. It holds at most `max_queued_bytes` of line buffers:
+// a reader that finds it full waits until the runner has taken half of it, so a runtime that writes faster
+// than the page can take keeps the launcher's memory flat.
+//
+// Lines travel in the readers' vectors: a send queues the whole vector and hands the reader back an emptied
+// one, and the runner swaps each line it takes with a line of its batch. So the same strings carry line
+// after line, and a steady flow of output allocates nothing.
 class LineChannel {
 public:
     explicit LineChannel(int senders) : senders_(senders) {}
 
-    // Queues the lines in order; false once the receiver has gone.
-    bool send(std::vector<LogLine>& lines) {
+    // Queues the first `count` lines in order and gives `lines` back as lines to fill again (their texts are
+    // spare buffers); false once the receiver has gone.
+    bool send(std::vector<LogLine>& lines, std::size_t count) {
+        std::size_t bytes = 0;
+        for (std::size_t i = 0; i < count; ++i) bytes += queued_size(lines[i]);
         std::unique_lock<std::mutex> l(mutex_);
-        space_.wait(l, [&] { return receiver_gone_ || queued_bytes_ < max_queued_bytes; });
-        if (receiver_gone_) return false;
-        for (auto& line : lines) {
-            queued_bytes_ += line.text.size() + line_overhead;
-            queue_.push_back(std::move(line));
+        if (!receiver_gone_ && queued_bytes_ >= max_queued_bytes) {
+            ++waiting_senders_;
+            space_.wait(l, [&] { return receiver_gone_ || queued_bytes_ < max_queued_bytes; });
+            --waiting_senders_;
         }
-        lines.clear();
+        if (receiver_gone_) return false;
+        queued_bytes_ += bytes;
+        queue_.push_back(Chunk{std::move(lines), count, 0});
+        lines = std::vector<LogLine>();
+        if (!spare_.empty()) {
+            lines = std::move(spare_.back());
+            spare_.pop_back();
+        }
         ready_.notify_one();
         return true;
     }
@@ -75,35 +89,64 @@ public:
         std::lock_guard<std::mutex> l(mutex_);
         receiver_gone_ = true;
         queue_.clear();
+        spare_.clear();
         space_.notify_all();
     }
 
-    // Waits up to `wait` for a line, then takes up to `most` lines that are queued. Sets `disconnected`
-    // when the wait or the take found the channel disconnected.
-    void take_batch(std::vector<LogLine>& out, std::size_t most, Clock::duration wait, bool& disconnected) {
+    // Waits up to `wait` for a line, then takes up to `most` lines that are queued into the first `taken`
+    // lines of `batch` (which keeps its other lines as buffers). Sets `disconnected` when the wait or the
+    // take found the channel disconnected.
+    void take_batch(std::vector<LogLine>& batch, std::size_t& taken, std::size_t most, Clock::duration wait,
+                    bool& disconnected) {
+        taken = 0;
         std::unique_lock<std::mutex> l(mutex_);
         ready_.wait_for(l, wait, [&] { return !queue_.empty() || senders_ == 0; });
-        const bool was_full = queued_bytes_ >= max_queued_bytes;
-        while (!queue_.empty() && out.size() < most) {
-            queued_bytes_ -= queue_.front().text.size() + line_overhead;
-            out.push_back(std::move(queue_.front()));
-            queue_.pop_front();
+        while (!queue_.empty() && taken < most) {
+            Chunk& chunk = queue_.front();
+            LogLine& line = chunk.lines[chunk.next++];
+            queued_bytes_ -= queued_size(line);
+            if (taken < batch.size()) {
+                batch[taken].source.swap(line.source);
+                batch[taken].text.swap(line.text);
+            } else {
+                batch.push_back(std::move(line));
+            }
+            ++taken;
+            if (chunk.next == chunk.count) {
+                if (spare_.size() < max_spare) spare_.push_back(std::move(chunk.lines));
+                queue_.pop_front();
+            }
         }
         if (queue_.empty() && senders_ == 0) disconnected = true;
-        if (was_full) space_.notify_all();
+        // A waiting reader is woken once half the room is free, not for every batch.
+        if (waiting_senders_ > 0 && queued_bytes_ <= max_queued_bytes / 2) space_.notify_all();
     }
 
 private:
+    struct Chunk {
+        std::vector<LogLine> lines;
+        std::size_t count = 0;  // the lines sent; the rest are buffers
+        std::size_t next = 0;   // the first line not yet taken
+    };
+    static std::size_t queued_size(const LogLine& line) { return line.text.capacity() + line_overhead; }
+
     static constexpr std::size_t max_queued_bytes = 4 * 1024 * 1024;
     static constexpr std::size_t line_overhead = sizeof(LogLine);
+    static constexpr std::size_t max_spare = 4;
     std::mutex mutex_;
     std::condition_variable ready_;
     std::condition_variable space_;
-    std::deque<LogLine> queue_;
+    std::deque<Chunk> queue_;
+    std::vector<std::vector<LogLine>> spare_;
     std::size_t queued_bytes_ = 0;
     int senders_;
+    int waiting_senders_ = 0;
     bool receiver_gone_ = false;
 };
+
+// A line buffer that once held a longer line than this is not used again, so the buffers in circulation stay
+// small whatever lines went before.
+constexpr std::size_t reused_capacity = 1024;
 
 bool is_ascii(std::string_view bytes) {
     for (char c : bytes)
@@ -115,24 +158,39 @@ bool is_ascii(std::string_view bytes) {
 void read_output_lines(platform::PipeEnd pipe, std::string source, std::shared_ptr<LineChannel> channel) {
     LineSplitter splitter;
     std::vector<LogLine> ready;
+    std::size_t count = 0;
+    auto next_line = [&]() -> LogLine& {
+        if (count == ready.size()) ready.emplace_back();
+        LogLine& line = ready[count++];
+        line.source = source;
+        if (line.text.capacity() > reused_capacity) std::string().swap(line.text);
+        return line;
+    };
     auto pass_line = [&](std::string_view bytes) {
-        ready.push_back(LogLine{source, is_ascii(bytes) ? std::string(bytes) : common::utf8_lossy(bytes)});
+        LogLine& line = next_line();
+        if (is_ascii(bytes) || common::is_valid_utf8(bytes)) line.text.assign(bytes);
+        else line.text = common::utf8_lossy(bytes);
+    };
+    auto send = [&] {
+        const bool sent = count == 0 || channel->send(ready, count);
+        count = 0;
+        return sent;
     };
     std::vector<char> buffer(read_size);
     for (;;) {
         auto n = pipe.read(buffer);
         if (!n) {
-            ready.push_back(LogLine{source, "Reading process output: " + n.error().text()});
-            (void)channel->send(ready);
+            next_line().text = "Reading process output: " + n.error().text();
+            (void)send();
             break;
         }
         if (*n == 0) {
             splitter.finish(pass_line);
-            (void)channel->send(ready);
+            (void)send();
             break;
         }
         splitter.feed(std::string_view(buffer.data(), *n), pass_line);
-        if (!ready.empty() && !channel->send(ready)) break;
+        if (!send()) break;
     }
     pipe.close();
     channel->sender_done();
@@ -181,15 +239,15 @@ common::Result<RunOutcome> spawn_and_monitor(RunContext& context, const LaunchCo
     std::optional<Clock::time_point> exit_time;
     std::optional<Clock::time_point> stop_time;  // when the loop first saw the stop request
     Clock::time_point last_output;
-    std::vector<LogLine> batch;
-    batch.reserve(batch_lines);
+    std::vector<LogLine> batch;  // the first `taken` lines are this pass's batch
+    std::size_t taken = 0;
     for (;;) {
-        batch.clear();
-        channel->take_batch(batch, batch_lines, batch_wait, disconnected);
+        channel->take_batch(batch, taken, batch_lines, batch_wait, disconnected);
+        const std::span<const LogLine> lines(batch.data(), taken);
         std::optional<std::string> pending_message;
-        for (const auto& line : batch)
+        for (const auto& line : lines)
             analyse_line(line.text, context.kind, outcome, context.status, pending_message, context.buffers.lower_line);
-        if (!batch.empty()) log_lines(context, batch);
+        if (!lines.empty()) log_lines(context, lines);
         if (pending_message) {
             context.status.message = std::move(*pending_message);
             send_status(context);
@@ -211,7 +269,7 @@ common::Result<RunOutcome> spawn_and_monitor(RunContext& context, const LaunchCo
         }
         if (exit_time) {
             const auto now = Clock::now();
-            if (!batch.empty()) last_output = now;
+            if (!lines.empty()) last_output = now;
             if (now - std::max(*exit_time, last_output) > drain_time || now - *exit_time > drain_limit) break;
             if (stop_time && now - std::max(*exit_time, *stop_time) > stop_drain) break;
         }
@@ -338,7 +396,7 @@ FinalStatus final_status(RunContext& context, const RunSlot& slot, const common:
 
 }  // namespace
 
-void log_lines(RunContext& context, const std::vector<LogLine>& lines) {
+void log_lines(RunContext& context, std::span<const LogLine> lines) {
     // One write per batch; a failed write loses what of the batch had not been written, and the next batch
     // is tried again.
     if (context.log.is_open()) {
@@ -354,7 +412,8 @@ void log_lines(RunContext& context, const std::vector<LogLine>& lines) {
 }
 
 void log_launcher_line(RunContext& context, const std::string& text) {
-    log_lines(context, {LogLine{"launcher", text}});
+    const LogLine line{"launcher", text};
+    log_lines(context, {&line, 1});
 }
 
 void set_status_message(RunContext& context, const std::string& text) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "platform/file.hpp"
@@ -65,7 +66,7 @@ struct RunContext {
 void run_and_report(RunContext context);
 
 // Writes the lines to launcher.log in one write (a failed write is dropped) and sends one `process-log` event.
-void log_lines(RunContext& context, const std::vector<LogLine>& lines);
+void log_lines(RunContext& context, std::span<const LogLine> lines);
 void log_launcher_line(RunContext& context, const std::string& text);
 // Replaces the status message and sends `process-status`.
 void set_status_message(RunContext& context, const std::string& text);

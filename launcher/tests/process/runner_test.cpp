@@ -328,6 +328,26 @@ TEST(Runner, OutputFasterThanThePageTakesItArrivesWholeAndInOrder) {
     EXPECT_NE(log->find("[stdout] line 199999\n[stdout] line 200000\n[launcher] Play finished\n"), std::string::npos);
 }
 
+TEST(Runner, LinesOfMixedLengthsArriveExactlyAsPrinted) {
+    // The line buffers are used again from line to line: a short line after a long one, an empty one after
+    // both, and lines longer than a reused buffer keeps must each arrive as printed.
+    Harness h;
+    std::string script, expected, expected_log;
+    for (int i = 0; i < 400; ++i) {
+        const std::size_t length = (i % 5 == 4) ? 0 : static_cast<std::size_t>(i * 37 % 3000);
+        const std::string text(length, static_cast<char>('a' + i % 26));
+        script += "out " + text + "\n";
+        expected += text + "|";
+        expected_log += "[stdout] " + text + "\n";
+    }
+    h.start(Kind::play, script);
+    auto events = h.events.until_final();
+    EXPECT_TRUE(output_text(events, "stdout") == expected);
+    auto log = platform::read_file(h.dir.at("launcher/logs/launcher.log"));
+    ASSERT_TRUE(log);
+    EXPECT_NE(log->find(expected_log), std::string::npos);
+}
+
 TEST(Runner, LauncherLogMayBeReadRenamedAndDeletedWhileTheRunAppends) {
     Harness h;
     const std::string log = h.dir.at("launcher/logs/launcher.log");
