@@ -337,6 +337,17 @@ TEST(JsonWrite, AppendedStringsAreTheBytesOfTheWriter) {
         json::append_string(out, text);
         EXPECT_EQ(out, "[" + json::write_compact(json::Value(text))) << json::write_compact(json::Value(text));
     }
+    // Every byte that needs care, and its plain neighbours, at every place of a text that is read eight
+    // bytes at a time.
+    for (const std::string& special : std::vector<std::string>{"\"", "\\", "\x1F", std::string(1, '\0'), "\x01",
+                                                               "\xC3\xA9", "\x80", " ", "!", "#", "[", "]", "\x7F"}) {
+        for (std::size_t at = 0; at <= 17; ++at) {
+            std::string text = std::string(at, 'a') + special + std::string(17 - at, 'b');
+            std::string out;
+            json::append_string(out, text);
+            EXPECT_EQ(out, json::write_compact(json::Value(text))) << json::write_compact(json::Value(text));
+        }
+    }
 }
 
 TEST(JsonWrite, InvalidUtf8DoesNotThrow) {
