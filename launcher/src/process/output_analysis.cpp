@@ -84,7 +84,12 @@ void note_unknown_subcommand(std::string_view lower, RunOutcome& outcome) {
 
 void read_progress(std::string_view text, std::string_view lower, ProcessStatus& status,
                    std::optional<std::string>& pending_message) {
-    auto trimmed = common::trim_unicode(text);
+    // Most lines are none of these: the trimmed text of one begins as the text does after its leading space.
+    const auto start = common::trim_start_unicode(text);
+    if (!start.starts_with("PROGRESS ") && !start.starts_with("programs ") && !lower.starts_with("containers ") &&
+        !lower.starts_with("programs "))
+        return;
+    auto trimmed = common::trim_end_unicode(start);
     std::optional<std::string_view> done_part, total_part;
     if (trimmed.starts_with("PROGRESS ")) {
         auto token = first_token(trimmed.substr(9));
