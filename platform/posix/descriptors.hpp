@@ -2,6 +2,7 @@
 // File descriptors owned by one object, and writing to a pipe without the process-wide SIGPIPE.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -33,6 +34,14 @@ public:
 private:
     int fd_ = -1;
 };
+
+// The one open of a file by name, for reading, writing, appending or holding a lock: `flags` as open(2)
+// takes them (O_CLOEXEC is always added; with O_NOFOLLOW a link at the path is refused with the system's
+// error). It never waits: a pipe, a socket or a device at the path is opened without blocking, or not at
+// all, and refused with "{path} is not a regular file" (kind invalid_input); a folder fails with the
+// system's "is a directory". A created file gets the mode 0666 less the umask. The descriptor of the
+// regular file is blocking again.
+common::Result<UniqueFd> open_regular_file(const std::string& path, int flags);
 
 struct PipePair {
     UniqueFd read;

@@ -16,9 +16,12 @@ namespace platform {
 using posix::error_of;
 using posix::last_error;
 
+namespace posix {
+
 namespace {
 
-// A pipe, a device or a socket where a file is read: it could block or never end.
+// A pipe, a device or a socket where a file is read or written: it could block, never end, or take the
+// bytes away.
 common::Error not_a_regular_file(const std::string& path) {
     auto error = common::make_error(fmt::format("{} is not a regular file", path));
     error.kind = common::ErrorKind::invalid_input;
@@ -26,6 +29,27 @@ common::Error not_a_regular_file(const std::string& path) {
 }
 
 }  // namespace
+
+common::Result<UniqueFd> open_regular_file(const std::string& path, int flags) {
+    if (auto r = refuse_nul(path); !r) return std::unexpected(r.error());
+    // Without blocking: opening a FIFO would otherwise wait for the other end forever.
+    UniqueFd fd(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666));
+    if (!fd.valid()) {
+        // Only a FIFO without a reader (opened for writing), a socket or a device without its driver.
+        if (errno == ENXIO) return std::unexpected(not_a_regular_file(path));
+        return std::unexpected(last_error());
+    }
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) return std::unexpected(last_error());
+    if (S_ISDIR(st.st_mode)) return std::unexpected(error_of(EISDIR));
+    if (!S_ISREG(st.st_mode)) return std::unexpected(not_a_regular_file(path));
+    // Reads and writes of a regular file never wait anyway; the flag goes so that nothing else sees it.
+    if (int mode = ::fcntl(fd.get(), F_GETFL); mode < 0 || ::fcntl(fd.get(), F_SETFL, mode & ~O_NONBLOCK) != 0)
+        return std::unexpected(last_error());
+    return fd;
+}
+
+}  // namespace posix
 
 struct File::Native {
     posix::UniqueFd fd;
@@ -39,37 +63,26 @@ File::~File() = default;
 bool File::is_open() const { return native_ && native_->fd.valid(); }
 
 common::Result<File> File::open_read(const std::string& path) {
-    if (auto r = posix::refuse_nul(path); !r) return std::unexpected(r.error());
-    // Without blocking: opening a FIFO for reading would otherwise wait for a writer forever.
-    posix::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.valid()) return std::unexpected(last_error());
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0) return std::unexpected(last_error());
-    if (S_ISDIR(st.st_mode)) return std::unexpected(error_of(EISDIR));
-    if (!S_ISREG(st.st_mode)) return std::unexpected(not_a_regular_file(path));
-    // Reads of a regular file never wait anyway; the flag goes so that nothing else sees it.
-    if (int flags = ::fcntl(fd.get(), F_GETFL); flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return std::unexpected(last_error());
+    auto fd = posix::open_regular_file(path, O_RDONLY);
+    if (!fd) return std::unexpected(std::move(fd.error()));
     File f;
-    f.native_ = std::make_unique<Native>(Native{std::move(fd)});
+    f.native_ = std::make_unique<Native>(Native{std::move(*fd)});
     return f;
 }
 
 common::Result<File> File::create_new(const std::string& path) {
-    if (auto r = posix::refuse_nul(path); !r) return std::unexpected(r.error());
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return std::unexpected(last_error());
+    auto fd = posix::open_regular_file(path, O_RDWR | O_CREAT | O_EXCL);
+    if (!fd) return std::unexpected(std::move(fd.error()));
     File f;
-    f.native_ = std::make_unique<Native>(Native{posix::UniqueFd(fd)});
+    f.native_ = std::make_unique<Native>(Native{std::move(*fd)});
     return f;
 }
 
 common::Result<File> File::open_append(const std::string& path) {
-    if (auto r = posix::refuse_nul(path); !r) return std::unexpected(r.error());
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd < 0) return std::unexpected(last_error());
+    auto fd = posix::open_regular_file(path, O_WRONLY | O_CREAT | O_APPEND);
+    if (!fd) return std::unexpected(std::move(fd.error()));
     File f;
-    f.native_ = std::make_unique<Native>(Native{posix::UniqueFd(fd)});
+    f.native_ = std::make_unique<Native>(Native{std::move(*fd)});
     return f;
 }
 

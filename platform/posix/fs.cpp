@@ -13,6 +13,7 @@
 #include <optional>
 #include <utility>
 
+#include "descriptors.hpp"
 #include "errors.hpp"
 #include "platform/path.hpp"
 #include "platform/temp_file.hpp"
@@ -211,17 +212,15 @@ ExclusiveFileLock::~ExclusiveFileLock() = default;
 
 Result<ExclusiveFileLock> ExclusiveFileLock::try_acquire(const std::string& path, bool& held_elsewhere) {
     held_elsewhere = false;
-    if (auto r = posix::refuse_nul(path); !r) return std::unexpected(r.error());
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return std::unexpected(last_error());
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    auto file = posix::open_regular_file(path, O_RDWR | O_CREAT);
+    if (!file) return std::unexpected(std::move(file.error()));
+    if (::flock(file->get(), LOCK_EX | LOCK_NB) != 0) {
         int code = errno;
-        ::close(fd);
         if (code == EWOULDBLOCK) held_elsewhere = true;
         return std::unexpected(error_of(code));
     }
     ExclusiveFileLock l;
-    l.native_ = std::make_unique<Native>(fd);
+    l.native_ = std::make_unique<Native>(file->release());
     return l;
 }
 

@@ -16,6 +16,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+template <class T>
+common::Result<> outcome(const common::Result<T>& r) {
+    if (r) return {};
+    return std::unexpected(r.error());
+}
+
 using testing_support::TempDir;
 
 TEST(CreateFolders, MakesEveryMissingLevelAndAcceptsExistingOnes) {
@@ -175,6 +182,43 @@ TEST(ReadFile, OnlyRegularFilesAreReadAndAPipeNeverBlocks) {
     EXPECT_EQ(folder.error().kind, common::ErrorKind::is_a_directory);
 }
 
+// The log is appended to and the lock file opened by name: a FIFO there (no reader: opening it for writing
+// would wait for one forever) or a device is refused at once, and stays as it was.
+TEST(OpenForWriting, OnlyRegularFilesAreOpenedAndAPipeNeverBlocks) {
+    TempDir dir;
+    const std::string fifo = make_fifo(dir, "launcher.log");
+    for (const std::string& path : {fifo, std::string("/dev/null"), std::string("/dev/zero")}) {
+        bool elsewhere = true;
+        const std::pair<const char*, common::Result<>> calls[] = {
+            {"open_append", outcome(platform::File::open_append(path))},
+            {"lock", outcome(platform::ExclusiveFileLock::try_acquire(path, elsewhere))},
+        };
+        for (const auto& [what, r] : calls) {
+            ASSERT_FALSE(r) << what << " " << path;
+            EXPECT_EQ(r.error().text(), path + " is not a regular file") << what;
+            EXPECT_EQ(r.error().kind, common::ErrorKind::invalid_input) << what;
+        }
+        EXPECT_FALSE(elsewhere);
+    }
+    EXPECT_EQ(platform::lstat(fifo).value_or(platform::FileInfo{}).type, platform::FileType::other);
+
+    const std::string folder = dir.mkdir("logs");
+    bool elsewhere = true;
+    EXPECT_EQ(platform::File::open_append(folder).error().kind, common::ErrorKind::is_a_directory);
+    EXPECT_EQ(platform::ExclusiveFileLock::try_acquire(folder, elsewhere).error().kind,
+              common::ErrorKind::is_a_directory);
+
+    // A regular file still opens, links followed as before, and appends.
+    const std::string log = dir.write("real.log", "one\n");
+    const std::string link = dir.at("link.log");
+    fs::create_symlink(log, link);
+    auto appended = platform::File::open_append(link);
+    ASSERT_TRUE(appended);
+    ASSERT_TRUE(appended->write_all("two\n"));
+    ASSERT_TRUE(appended->close());
+    EXPECT_EQ(dir.read("real.log"), "one\ntwo\n");
+}
+
 }  // namespace
 #endif
 
@@ -191,12 +235,6 @@ TEST(ReadFile, AFileOverTheLimitIsRefused) {
     const std::string small = dir.write("small.txt", "0123456789");
     EXPECT_EQ(platform::read_file(small, 10).value_or("<failed>"), "0123456789");
     EXPECT_EQ(platform::read_file(small, 9).error().text(), small + " is larger than 9 bytes");
-}
-
-template <class T>
-common::Result<> outcome(const common::Result<T>& r) {
-    if (r) return {};
-    return std::unexpected(r.error());
 }
 
 // The system would stop at the NUL and take victim.txt; nothing may be touched.

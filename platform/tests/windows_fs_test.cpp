@@ -189,9 +189,16 @@ TEST(WindowsFiles, ReservedNamesAreDevicesAndNeverTakeBytes) {
         ASSERT_FALSE(read) << c.name;
         auto created = platform::File::create_new(path);
         ASSERT_FALSE(created) << c.name;
+        auto appended = platform::File::open_append(path);
+        ASSERT_FALSE(appended) << c.name;
+        bool elsewhere = false;
+        auto locked = platform::ExclusiveFileLock::try_acquire(path, elsewhere);
+        ASSERT_FALSE(locked) << c.name;
         if (c.always_there) {
             EXPECT_EQ(read.error().text(), path + " is not a regular file");
             EXPECT_EQ(created.error().text(), path + " is not a regular file");
+            EXPECT_EQ(appended.error().text(), path + " is not a regular file");
+            EXPECT_EQ(locked.error().text(), path + " is not a regular file");
             EXPECT_EQ(platform::stat(path).value_or(platform::FileInfo{}).type, platform::FileType::other);
         }
         EXPECT_FALSE(platform::write_atomic(path, "lost")) << c.name;

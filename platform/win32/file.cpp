@@ -14,6 +14,8 @@ using win32::error_of;
 using win32::last_error;
 using win32::UniqueHandle;
 
+namespace win32 {
+
 namespace {
 
 // Every open of a file lets others read, write, rename and delete it meanwhile, as elsewhere: a log that
@@ -22,22 +24,28 @@ namespace {
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // A pipe, a device or a console where a file is read or written: it could block, never end, or take the
-// bytes away (a name such as "nul" or "con.txt" in any folder is the device).
+// bytes away.
 common::Error not_a_regular_file(const std::string& path) {
     auto error = common::make_error(fmt::format("{} is not a regular file", path));
     error.kind = common::ErrorKind::invalid_input;
     return error;
 }
 
-// Opens `path` with CreateFileW and keeps it only when it is a file on a disk.
-common::Result<UniqueHandle> open_regular(const std::string& path, DWORD access, DWORD disposition) {
-    auto p = win32::os_path(path);
+}  // namespace
+
+common::Result<UniqueHandle> open_regular_file(const std::string& path, DWORD access, DWORD disposition, DWORD flags) {
+    auto p = os_path(path);
     if (!p) return std::unexpected(p.error());
-    UniqueHandle h(CreateFileW(p->c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueHandle h(
+        CreateFileW(p->c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL | flags, nullptr));
     if (!h.valid()) return std::unexpected(last_error());  // a folder: "access denied"
     if (GetFileType(h.get()) != FILE_TYPE_DISK) return std::unexpected(not_a_regular_file(path));
     return h;
 }
+
+}  // namespace win32
+
+namespace {
 
 common::Error closed_error() { return error_of(ERROR_INVALID_HANDLE); }
 
@@ -58,7 +66,7 @@ File::~File() = default;
 bool File::is_open() const { return native_ && native_->handle.valid(); }
 
 common::Result<File> File::open_read(const std::string& path) {
-    auto h = open_regular(path, GENERIC_READ, OPEN_EXISTING);
+    auto h = win32::open_regular_file(path, GENERIC_READ, OPEN_EXISTING);
     if (!h) return std::unexpected(h.error());
     File f;
     f.native_ = std::make_unique<Native>(Native{std::move(*h)});
@@ -66,7 +74,7 @@ common::Result<File> File::open_read(const std::string& path) {
 }
 
 common::Result<File> File::create_new(const std::string& path) {
-    auto h = open_regular(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+    auto h = win32::open_regular_file(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
     if (!h) return std::unexpected(h.error());
     File f;
     f.native_ = std::make_unique<Native>(Native{std::move(*h)});
@@ -75,7 +83,7 @@ common::Result<File> File::create_new(const std::string& path) {
 
 common::Result<File> File::open_append(const std::string& path) {
     // Append access alone: every write lands at the end of the file, whoever else writes to it.
-    auto h = open_regular(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, OPEN_ALWAYS);
+    auto h = win32::open_regular_file(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, OPEN_ALWAYS);
     if (!h) return std::unexpected(h.error());
     File f;
     f.native_ = std::make_unique<Native>(Native{std::move(*h)});

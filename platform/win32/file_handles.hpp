@@ -3,7 +3,10 @@
 
 #include <windows.h>
 
+#include <string>
 #include <utility>
+
+#include "common/error.hpp"
 
 namespace platform::win32 {
 
@@ -32,5 +35,14 @@ public:
 private:
     HANDLE handle_ = nullptr;
 };
+
+// The one open of a file by name, for reading, writing, appending or holding a lock: CreateFileW with
+// `access`, `disposition` and the extra `flags` (FILE_FLAG_...), every sharing mode, so that others may
+// read, write, rename and delete the file meanwhile. Only a file on a disk is kept: a device, a pipe or a
+// console (a name such as "nul" or "con.txt" in any folder is the device) is refused with
+// "{path} is not a regular file" (kind invalid_input); a folder fails with the system's "access denied".
+// Opening never waits for the other end of a pipe.
+common::Result<UniqueHandle> open_regular_file(const std::string& path, DWORD access, DWORD disposition,
+                                               DWORD flags = 0);
 
 }  // namespace platform::win32

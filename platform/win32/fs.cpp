@@ -303,9 +303,9 @@ Result<> copy_file_replace(const std::string& from, const std::string& to) {
     auto t = os_path(temp->path());
     if (!t) return std::unexpected(t.error());
     {
-        UniqueHandle out(CreateFileW(t->c_str(), FILE_WRITE_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
-        if (!out.valid()) return std::unexpected(last_error());
-        if (!SetFileTime(out.get(), nullptr, &source.ftLastAccessTime, &source.ftLastWriteTime))
+        auto out = win32::open_regular_file(temp->path(), FILE_WRITE_ATTRIBUTES, OPEN_EXISTING);
+        if (!out) return std::unexpected(std::move(out.error()));
+        if (!SetFileTime(out->get(), nullptr, &source.ftLastAccessTime, &source.ftLastWriteTime))
             return std::unexpected(last_error());
     }
     // The file's access rights on Windows: its read-only attribute.
@@ -335,11 +335,9 @@ ExclusiveFileLock::~ExclusiveFileLock() = default;
 
 Result<ExclusiveFileLock> ExclusiveFileLock::try_acquire(const std::string& path, bool& held_elsewhere) {
     held_elsewhere = false;
-    auto p = os_path(path);
-    if (!p) return std::unexpected(p.error());
-    UniqueHandle file(CreateFileW(p->c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) return std::unexpected(last_error());
+    auto opened = win32::open_regular_file(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    UniqueHandle file = std::move(*opened);
     // The whole file, however long it grows; another handle, in this process or another, is refused at once.
     OVERLAPPED whole{};
     if (!LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) {

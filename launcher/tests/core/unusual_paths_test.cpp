@@ -9,6 +9,8 @@
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
 #include "platform/process.hpp"
+#include "testing/links.hpp"
+#include "testing/run_folders.hpp"
 
 namespace {
 
@@ -67,6 +69,29 @@ TEST(UnusualPaths, APipeOrADeviceWhereAFileIsReadIsAnErrorNamingIt) {
     EXPECT_EQ(error_of(run.reply(4)), "Reading /dev/zero: /dev/zero is not a regular file");
     const std::string config = platform::join(host.data_dir(), "launcher-config.json");
     EXPECT_EQ(run.reply(5)["ok"]["notice"], "Opening " + config + ": " + config + " is not a regular file");
+}
+// A FIFO at the run log would hold the run start (and with it every later command) until a reader came:
+// the start fails with the refusal at once, sends nothing, and the next command is answered.
+TEST(UnusualPaths, APipeOrADeviceWhereTheRunLogIsWrittenFailsTheStart) {
+    HostSession host;
+    const auto folders = testing_support::make_run_folders(host.dir());
+    const Value start = {
+        {"config", {{"paths", {{"kelnExe", folders.exe}}}}}, {"kind", "profile"}, {"changes", Value::object()}};
+    const std::string logs = host.dir().mkdir("config/app.sorvane.launcher/logs");
+    const std::string log = platform::join(logs, "launcher.log");
+    make_fifo(log);
+    auto run = host.run({{"start_process", start}, {"stop_process", Value::object()}});
+    EXPECT_EQ(error_of(run.reply(1)), log + " is not a regular file");
+    EXPECT_EQ(run.reply(2)["ok"], Value(nullptr));
+    EXPECT_TRUE(run.events().empty());
+    EXPECT_EQ(platform::lstat(log).value_or(platform::FileInfo{}).type, platform::FileType::other);
+
+    // A link to a device is followed and refused the same way.
+    ASSERT_TRUE(platform::remove_file(log));
+    ASSERT_TRUE(testing_support::make_file_link("/dev/null", log));
+    run = host.run({{"start_process", start}});
+    EXPECT_EQ(error_of(run.reply(1)), log + " is not a regular file");
+    EXPECT_TRUE(run.events().empty());
 }
 #else
 // Windows has no named pipes among its files, but its devices answer to paths all the same.
