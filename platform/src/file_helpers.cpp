@@ -4,6 +4,7 @@
 #include <limits>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -14,10 +15,15 @@
 namespace platform {
 
 Result<> check_os_path(std::string_view path) {
-    if (path.find('\0') == std::string_view::npos) return {};
-    auto error = common::make_error("path contains a NUL character");
-    error.kind = common::ErrorKind::invalid_input;
-    return std::unexpected(std::move(error));
+    auto refused = [](std::string message) {
+        auto error = common::make_error(std::move(message));
+        error.kind = common::ErrorKind::invalid_input;
+        return std::unexpected(std::move(error));
+    };
+    if (path.find('\0') != std::string_view::npos) return refused("path contains a NUL character");
+    if (!path_length_fits(path))
+        return refused(fmt::format("path is longer than the system allows (at most {})", path_length_limit()));
+    return {};
 }
 
 bool is_file(const std::string& path) {
@@ -35,14 +41,25 @@ bool is_link(const std::string& path) {
 }
 
 Result<> create_folders(const std::string& path) {
-    if (path.empty() || is_folder(path)) return {};
-    if (auto p = parent(path); p && !p->empty() && *p != path) {
-        if (auto r = create_folders(*p); !r) return r;
+    if (path.empty()) return {};
+    if (auto r = check_os_path(path); !r) return r;
+    // Up from the path to the nearest folder that exists, shortening one copy in place and noting where
+    // each missing level ends; then down again, each level made by putting its name back.
+    std::string level = path;
+    std::vector<std::size_t> missing;
+    while (!is_folder(level)) {
+        missing.push_back(level.size());
+        auto up = parent_length(level);
+        if (!up || *up == 0 || *up >= level.size()) break;
+        level.resize(*up);
     }
-    if (auto r = create_folder(path); !r) {
-        // Another creator may have made it in the meantime.
-        if (r.error().kind == common::ErrorKind::already_exists && is_folder(path)) return {};
-        return r;
+    for (auto end = missing.rbegin(); end != missing.rend(); ++end) {
+        level.append(path, level.size(), *end - level.size());
+        if (auto r = create_folder(level); !r) {
+            // Another creator may have made it in the meantime.
+            if (r.error().kind == common::ErrorKind::already_exists && is_folder(level)) continue;
+            return r;
+        }
     }
     return {};
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <string_view>
 
 #include "platform/atomic_write.hpp"
 #include "platform/file.hpp"
@@ -25,6 +26,27 @@ common::Result<> outcome(const common::Result<T>& r) {
 
 using testing_support::TempDir;
 
+// The longest path the system takes, as it counts: bytes here; on Windows UTF-16 characters of the long
+// form, which puts "\\?\" before a drive path.
+#ifdef _WIN32
+constexpr std::size_t kLongestPath = 32767 - 4;
+constexpr std::string_view kLimitText = "32767 characters";
+#else
+constexpr std::size_t kLongestPath = 4095;
+constexpr std::string_view kLimitText = "4095 bytes";
+#endif
+
+// `base` and as many one-letter levels below it as make `length` characters in all.
+std::string deep_path(const std::string& base, std::size_t length) {
+    std::string path = base;
+    while (path.size() + 2 <= length) {
+        path += platform::separator();
+        path += 'a';
+    }
+    if (path.size() < length) path += 'b';
+    return path;
+}
+
 TEST(CreateFolders, MakesEveryMissingLevelAndAcceptsExistingOnes) {
     TempDir dir;
     ASSERT_TRUE(platform::create_folders(dir.at("a/b/c")));
@@ -38,6 +60,21 @@ TEST(CreateFolders, MakesEveryMissingLevelAndAcceptsExistingOnes) {
     EXPECT_TRUE(through_file.error().from_os());
     EXPECT_EQ(dir.read("notes.txt"), "keep");
 }
+
+// Two thousand levels, each made once; the deepest path Linux takes is made whole. Not on Windows here:
+// Wine keeps the files on Linux, whose limit then counts Wine's own folder in front of the path too.
+#ifndef _WIN32
+TEST(CreateFolders, ADeepPathIsMadeLevelByLevel) {
+    TempDir dir;
+    const std::string deep = deep_path(dir.path(), 4095);
+    ASSERT_TRUE(platform::create_folders(deep));
+    EXPECT_TRUE(platform::is_folder(deep));
+    EXPECT_TRUE(platform::create_folders(deep));
+    const std::string half = deep.substr(0, deep.rfind(platform::separator(), 2049));
+    EXPECT_TRUE(platform::is_folder(half)) << half.size();
+    EXPECT_EQ(platform::list_folder(half).value_or(std::vector<platform::DirEntry>{}).size(), 1u);
+}
+#endif
 
 // std::filesystem makes no links on Windows (MinGW); the Windows cases are in windows_fs_test.cpp.
 #ifndef _WIN32
@@ -264,6 +301,31 @@ TEST(OsPaths, APathHoldingANulIsRefusedBeforeTheSystemSeesIt) {
     for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"other", "victim.txt"}));
+}
+
+// Every query or change of it would fail, and a walk up from it could only find some shorter path:
+// refused before the system sees it, and before any folder on the way is made.
+TEST(OsPaths, APathLongerThanTheSystemTakesIsRefusedBeforeAnythingIsMade) {
+    TempDir dir;
+    const std::string path = deep_path(dir.path(), kLongestPath + 1);
+    bool elsewhere = false;
+    const std::pair<const char*, common::Result<>> calls[] = {
+        {"create_folders", platform::create_folders(path)},
+        {"write_atomic", platform::write_atomic(path, "new")},
+        {"create_new", outcome(platform::File::create_new(path))},
+        {"open_append", outcome(platform::File::open_append(path))},
+        {"lock", outcome(platform::ExclusiveFileLock::try_acquire(path, elsewhere))},
+        {"read_file", outcome(platform::read_file(path))},
+        {"stat", outcome(platform::stat(path))},
+        {"list_folder", outcome(platform::list_folder(path))},
+    };
+    for (const auto& [what, r] : calls) {
+        ASSERT_FALSE(r) << what;
+        EXPECT_EQ(r.error().root(), "path is longer than the system allows (at most " + std::string(kLimitText) + ")")
+            << what;
+        EXPECT_EQ(r.error().kind, common::ErrorKind::invalid_input) << what;
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 }  // namespace

@@ -94,6 +94,34 @@ TEST(WindowsPaths, DriveLettersSharesAndLongPathPrefixes) {
     EXPECT_EQ(platform::file_stem("C:\\x.y\\archive"), "archive");
 }
 
+// The file functions take at most 32,767 UTF-16 characters, counted in the long form they are given.
+TEST(WindowsPaths, TheLengthLimitCountsTheLongFormInUtf16) {
+    auto filled = [](std::string start, std::string_view unit, std::size_t units, std::size_t each) {
+        while (units >= each) {
+            start += unit;
+            units -= each;
+        }
+        return start;
+    };
+    struct Case {
+        std::string path;
+        bool fits;
+    };
+    const Case cases[] = {
+        {filled("C:\\", "a", 32763 - 3, 1), true},  // "\\?\" makes it 32767
+        {filled("C:\\", "a", 32764 - 3, 1), false},
+        {filled("\\\\server\\share\\", "a", 32761 - 15, 1), true},  // "\\?\UNC\" in place of "\\"
+        {filled("\\\\server\\share\\", "a", 32762 - 15, 1), false},
+        {filled("\\\\?\\C:\\", "a", 32767 - 7, 1), true},  // already in the long form
+        {filled("\\\\?\\C:\\", "a", 32768 - 7, 1), false},
+        {filled("C:\\", "\u00e9", 32763 - 3, 1), true},                    // two bytes, one character
+        {filled("C:\\", "\U0001F600", 32763 - 3, 2), true},                // four bytes, two characters
+        {filled("C:\\", "\U0001F600", 32763 - 3, 2) + "a", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::path_length_fits(c.path), c.fits) << c.path.substr(0, 20);
+    EXPECT_EQ(platform::path_length_limit(), "32767 characters");
+}
+
 TEST(WindowsPaths, ComponentsCompareWithoutRegardToCase) {
     struct Case {
         const char *a, *b;

@@ -59,11 +59,6 @@ Root root_of(std::string_view p) {
     return r;
 }
 
-// The root as a parent: the prefix and one separator when the path has one ("C:\", "\\server\share\", "\").
-std::string root_text(std::string_view p, const Root& r) {
-    return std::string(p.substr(0, r.length > r.prefix ? r.prefix + 1 : r.prefix));
-}
-
 // The part after the root, without trailing separators.
 std::string_view components_of(std::string_view p, const Root& r) {
     auto rest = p.substr(r.length);
@@ -83,6 +78,23 @@ char separator() { return '\\'; }
 bool is_separator(char c) { return sep(c); }
 bool is_absolute(std::string_view path) { return root_of(path).absolute; }
 
+// Counted in UTF-16 characters of the long form the file functions are given (wide.hpp, os_path): "\\?\"
+// before a drive path (or before the working folder of a relative one), "\\?\UNC\" in place of a share's
+// leading "\\"; a path already in the long form or naming a device ("\\.\") is taken as it stands.
+bool path_length_fits(std::string_view path) {
+    std::size_t units = 0;
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80) ++units;  // the first byte of each character
+        if (byte >= 0xF0) ++units;           // beyond the basic plane: a surrogate pair
+    }
+    const bool doubled = path.size() >= 2 && sep(path[0]) && sep(path[1]);
+    const bool long_or_device = doubled && path.size() >= 4 && (path[2] == '?' || path[2] == '.') && sep(path[3]);
+    if (!long_or_device) units += doubled ? 6 : 4;
+    return units <= 32767;
+}
+std::string path_length_limit() { return "32767 characters"; }
+
 std::string join(std::string_view base, std::string_view child) {
     if (base.empty() || is_absolute(child)) return std::string(child);
     const Root child_root = root_of(child);
@@ -100,19 +112,26 @@ std::string join(std::string_view base, std::string_view child) {
     return out;
 }
 
-std::optional<std::string> parent(std::string_view path) {
+std::optional<std::size_t> parent_length(std::string_view path) {
     const Root r = root_of(path);
     const auto rest = components_of(path, r);
     if (rest.empty()) return std::nullopt;  // empty, or a root: "C:\", "C:", "\", "\\server\share"
     const auto slash = last_separator(rest);
+    const std::size_t root = r.length > r.prefix ? r.prefix + 1 : r.prefix;  // the root as a parent
     if (slash == std::string_view::npos) {
-        if (r.length == 0) return std::string();  // a bare name: the parent is "" (relative)
-        return root_text(path, r);
+        if (r.length == 0) return 0;  // a bare name: the parent is "" (relative)
+        return root;
     }
     auto par = rest.substr(0, slash);
     while (!par.empty() && sep(par.back())) par.remove_suffix(1);
-    if (par.empty()) return root_text(path, r);
-    return std::string(path.substr(0, r.length)) + std::string(par);
+    if (par.empty()) return root;
+    return r.length + par.size();
+}
+
+std::optional<std::string> parent(std::string_view path) {
+    auto length = parent_length(path);
+    if (!length) return std::nullopt;
+    return std::string(path.substr(0, *length));
 }
 
 std::string file_name(std::string_view path) {

@@ -34,29 +34,46 @@ bool is_file_with_extension(const std::string& path, std::string_view wanted) {
     return platform::is_file(path) && has_extension(path, wanted);
 }
 
-// The path itself or its nearest ancestor whose metadata can be read.
-std::optional<std::string> nearest_existing(const std::string& path) {
-    std::optional<std::string> level = path;
-    while (level && !level->empty()) {
-        if (platform::stat(*level)) return level;
-        level = platform::parent(*level);
+// Calls `found` with the path and then each ancestor, nearest first, until it answers true; that level, or
+// none. One copy of the path is shortened in place, so a deep path costs no more than its length in copies.
+template <class Found>
+std::optional<std::string> first_level(const std::string& path, Found found) {
+    std::string level = path;
+    while (!level.empty()) {
+        if (found(level)) return level;
+        auto up = platform::parent_length(level);
+        if (!up || *up >= level.size()) break;
+        level.resize(*up);
     }
     return std::nullopt;
 }
 
+// The path itself or its nearest ancestor whose metadata can be read.
+std::optional<std::string> nearest_existing(const std::string& path) {
+    return first_level(path, [](const std::string& level) { return platform::stat(level).has_value(); });
+}
+
 bool inside_source_tree(const std::string& canonical) {
-    std::optional<std::string> level = canonical;
-    while (level && !level->empty()) {
-        if (platform::is_file(platform::join(*level, source_tree_marker))) return true;
-        level = platform::parent(*level);
-    }
-    return false;
+    std::string marker;
+    return first_level(canonical, [&](const std::string& level) {
+        marker.assign(level);
+        if (!marker.empty() && !platform::is_separator(marker.back())) marker += platform::separator();
+        marker += source_tree_marker;
+        return platform::is_file(marker);
+    }).has_value();
+}
+
+// A path too long for the system: every query of it would fail, and walking up from it could not find
+// what it names.
+std::string too_long_complaint() {
+    return fmt::format("Choose a shorter path (the system takes at most {})", platform::path_length_limit());
 }
 
 }  // namespace
 
 common::Result<std::string> check_folder(const std::string& path) {
     if (holds_nul(path)) return common::fail(std::string(nul_complaint));
+    if (!platform::path_length_fits(path)) return common::fail(too_long_complaint());
     if (!platform::is_absolute(path)) return common::fail("Choose an absolute path");
     auto nearest = nearest_existing(path);
     if (!nearest) return common::fail("This drive does not exist");
@@ -74,8 +91,10 @@ common::Result<std::string> check_data_dir(const std::string& folder) {
 }
 
 common::Result<> check_path_field(std::string_view key, const std::string& path) {
-    if (holds_nul(path) && std::ranges::find(path_keys, key) != path_keys.end())
-        return complaint(std::string(nul_complaint));
+    if (std::ranges::find(path_keys, key) != path_keys.end()) {
+        if (holds_nul(path)) return complaint(std::string(nul_complaint));
+        if (!platform::path_length_fits(path)) return complaint(too_long_complaint());
+    }
     if (key == "gameDir") {
         if (!platform::is_absolute(path)) return complaint("Choose an absolute path");
         if (!platform::is_file(platform::join(path, game_exe)))

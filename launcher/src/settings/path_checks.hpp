@@ -12,6 +12,9 @@
 
 namespace settings {
 
+// Every check refuses first a path holding a NUL ("Choose a path without a NUL character") and one longer
+// than the system takes ("Choose a shorter path (the system takes at most {limit})").
+//
 // A folder the launcher may create later (shader cache, game data): absolute ("Choose an absolute path");
 // some ancestor, the path itself first, exists ("This drive does not exist"); the nearest existing one is
 // a folder ("{nearest} is a file"); it lies outside any tree whose root holds `.keln-root` ("Choose a

@@ -201,7 +201,7 @@ TEST(ImportSaves, ATargetThatCannotBeExaminedIsAnError) {
     auto reply = saves::import_saves(dir.at("src"), data, kNow);
     ASSERT_FALSE(reply);
     EXPECT_EQ(reply.error().outermost(), "Examining " + data + "/7952987A/saves");
-    EXPECT_EQ(reply.error().root(), "File name too long (os error 36)");
+    EXPECT_EQ(reply.error().root(), "path is longer than the system allows (at most 4095 bytes)");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/env.hpp"
 #include "platform/fs.hpp"
+#include "platform/path.hpp"
 #include "testing/links.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -135,6 +136,39 @@ TEST_F(PathChecks, DataFolders) {
     };
     expect_folder_checks(settings::check_data_dir, cases);
     EXPECT_FALSE(fs::exists(dir.at("Games/7952987A")));
+}
+
+// `base` and as many one-letter levels below it as make `length` characters in all.
+std::string deep_path(const std::string& base, std::size_t length) {
+    std::string path = base;
+    while (path.size() + 2 <= length) {
+        path += platform::separator();
+        path += 'a';
+    }
+    if (path.size() < length) path += 'b';
+    return path;
+}
+
+// The walk up from a path two thousand levels below an existing folder finds that folder; a path longer
+// than the system takes could only be walked to some shorter path, so it is refused first.
+TEST_F(PathChecks, DeepAndOverlongPaths) {
+    const std::string deep_new = deep_path(dir.at("Games"), 4095);
+    EXPECT_TRUE(settings::check_folder(deep_new));
+    EXPECT_FALSE(fs::exists(dir.at("Games/a")));
+    EXPECT_EQ(settings::check_folder(deep_path(dir.at("src/a/b"), 4095)).error().text(),
+              "Choose a folder outside the KELN source tree");
+
+#ifdef _WIN32
+    const std::string too_long = deep_path(dir.path(), 32767 - 4 + 1);
+    const std::string complaint = "Choose a shorter path (the system takes at most 32767 characters)";
+#else
+    const std::string too_long = deep_path(dir.path(), 4096);
+    const std::string complaint = "Choose a shorter path (the system takes at most 4095 bytes)";
+#endif
+    EXPECT_EQ(settings::check_folder(too_long).error().text(), complaint);
+    EXPECT_EQ(settings::check_data_dir(too_long).error().text(), complaint);
+    for (const char* key : {"gameDir", "kelnExe", "dataDir", "cacheDir", "bindings", "mfgUnlocker", "shaderReplace"})
+        EXPECT_EQ(settings::check_path_field(key, too_long).error().text(), complaint) << key;
 }
 
 TEST_F(PathChecks, Fields) {

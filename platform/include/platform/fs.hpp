@@ -28,8 +28,10 @@ struct FileInfo {
 };
 
 // A path the system can take. It reaches the system as a C string, which ends at the first NUL:
-// "victim.txt\0.ini" would name victim.txt. Such a path fails with "path contains a NUL character" (kind
-// invalid_input); every operation here checks its paths so, before the system sees them.
+// "victim.txt\0.ini" would name victim.txt. Such a path fails with "path contains a NUL character"; one
+// longer than the system takes (path_length_fits) with "path is longer than the system allows (at most
+// {path_length_limit})"; both of kind invalid_input. Every operation here checks its paths so, before the
+// system sees them.
 Result<> check_os_path(std::string_view path);
 
 // Metadata following links (the target's), and of the entry itself.
@@ -47,7 +49,9 @@ bool is_link(const std::string& path);
 Result<std::string> canonical(const std::string& path);
 
 Result<> create_folder(const std::string& path);   // one level; an existing folder is an error
-Result<> create_folders(const std::string& path);  // every missing level; existing folders are fine
+// Every missing level; existing folders are fine. A path the system cannot take is refused before anything
+// is made.
+Result<> create_folders(const std::string& path);
 Result<> remove_file(const std::string& path);
 Result<> remove_empty_folder(const std::string& path);
 Result<> remove_tree(const std::string& path);      // a folder and everything below it (links not followed)

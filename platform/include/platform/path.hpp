@@ -12,14 +12,22 @@ char separator();
 bool is_separator(char c);
 // Absolute in the host's sense (here: begins with '/').
 bool is_absolute(std::string_view path);
+// Whether the system can take a path this long: here at most 4095 bytes (PATH_MAX less its terminating
+// NUL); on Windows at most 32,767 UTF-16 characters in the long form the file functions get.
+bool path_length_fits(std::string_view path);
+// That limit for messages: "4095 bytes" here, "32767 characters" on Windows.
+std::string path_length_limit();
 // Joins two paths; an absolute `child` replaces `base`.
 std::string join(std::string_view base, std::string_view child);
 template <class... More>
 std::string join(std::string_view a, std::string_view b, std::string_view c, More&&... more) {
     return join(join(a, b), c, std::forward<More>(more)...);
 }
-// The parent folder, or nullopt for a root, an empty path or a bare name without a folder.
+// The parent folder, or nullopt for a root or an empty path ("" for a bare name without a folder).
 std::optional<std::string> parent(std::string_view path);
+// The parent is always the start of the path: parent(path) is path.substr(0, *parent_length(path)). A walk
+// up through a path's ancestors shortens one copy of it in place with this, instead of copying each level.
+std::optional<std::size_t> parent_length(std::string_view path);
 // The last component ("" for a root or an empty path, trailing separators ignored).
 std::string file_name(std::string_view path);
 // The text after the last dot of the file name, provided that dot is not its first character.
