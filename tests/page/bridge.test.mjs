@@ -141,7 +141,7 @@ test('settled also returns while the page clock is paused', async () => {
   const app = await openPage({ path: '/bridge.html', extraFiles, waitFor: 'ready', clock: true, handlers: { ready: () => null } });
   try {
     await app.clock.pauseAt(Date.now() + 60000);
-    await app.settled({ quiet: 20, timeout: 2000 });
+    await app.settled({ quiet: 20, timeout: 15_000 });
   } finally {
     await app.close();
   }

@@ -22,12 +22,12 @@
 //   app.clock                     page.clock when `clock` was asked for (install, runFor, fastForward, ...)
 //   app.calls                     every call so far: { cmd, args, at } in the order the page made them
 //   app.callsTo(cmd)              the calls of one command
-//   await app.waitForCall(cmd, { count = 1, timeout = 5000 })  resolves with the count-th call of cmd
+//   await app.waitForCall(cmd, { count = 1, timeout = 15000 })  resolves with the count-th call of cmd
 //   app.handle(cmd, fn)           sets or replaces a handler; fn(args, call) -> value | promise; throw to fail
 //   const held = app.hold(cmd)    holds back every later reply of cmd until the test answers it:
 //     const call = await held.next()      the next held call: { cmd, args, resolve(value), reject(text) }
 //     held.release()                      stop holding (calls already held stay held until answered)
-//   await app.settled({ quiet = 100, timeout = 5000, or 20000 with the real back end })  waits until no call is in flight and none has
+//   await app.settled({ quiet = 100, timeout = 15000, or 60000 with the real back end })  waits until no call is in flight and none has
 //                                 started for `quiet` ms (held calls count as in flight)
 //   await app.emit(event, payload)        delivers an event to the page's listeners
 //   await app.listenerCount(event)        how many `listen` subscriptions the page holds for event
@@ -372,7 +372,9 @@ export async function openPage(options = {}) {
     clock: null,
     host: host ? { dir: host.dir, get stderr() { return host.stderr; } } : null,
     callsTo: (cmd) => calls.filter((c) => c.cmd === cmd),
-    waitForCall(cmd, { count = 1, timeout = 5000 } = {}) {
+    // The time limits of these waits guard against a hang; they are no speed limits. Page tests run many
+    // browsers at once, beside other builds: a page may take seconds to come as far as its first call.
+    waitForCall(cmd, { count = 1, timeout = 15_000 } = {}) {
       return new Promise((resolve, reject) => {
         const waiter = {
           check() {
@@ -393,7 +395,7 @@ export async function openPage(options = {}) {
       });
     },
     // The real launcher does real work (copies, processes): on a busy machine it gets longer to answer.
-    async settled({ quiet = 100, timeout = backend === 'real' ? 20_000 : 5000 } = {}) {
+    async settled({ quiet = 100, timeout = backend === 'real' ? 60_000 : 15_000 } = {}) {
       const end = Date.now() + timeout;
       for (;;) {
         // a round trip through the page lets calls it has just started reach the harness; it waits for one

@@ -60,7 +60,7 @@ test('a package installed from the Runtimes view shows its progress row and land
     },
   });
   try {
-    await app.waitForCall('hardware_info', { timeout: 10_000 });
+    await app.waitForCall('hardware_info', { timeout: 30_000 });
     const runtime = path.join(app.host.dir, 'runtime');
     mkdirSync(runtime, { recursive: true });
     writeFileSync(path.join(runtime, 'sorvane.exe'), 'runtime');

@@ -25,7 +25,7 @@ test('mods added, moved and switched off through the view land in the mods folde
     handlers: { 'plugin:dialog|open': () => picked },
   });
   try {
-    await app.waitForCall('hardware_info', { timeout: 10_000 });
+    await app.waitForCall('hardware_info', { timeout: 30_000 });
     const runtime = path.join(app.host.dir, 'runtime');
     const exe = write(path.join(runtime, 'sorvane.exe'), 'runtime');
     await app.page.evaluate((file) => { window.__SORVANE_PAGE__.state.workingConfig.paths.kelnExe = file; }, exe);
@@ -59,7 +59,7 @@ test('mods added, moved and switched off through the view land in the mods folde
 test('with KELN_NO_MODS=1 for the launcher the view says every mod is off', { timeout: 60_000 }, async () => {
   const app = await openPage({ backend: 'real', storage: { 'sorvane.setupSeen': '1' }, hostEnv: { KELN_NO_MODS: '1' } });
   try {
-    await app.waitForCall('hardware_info', { timeout: 10_000 });
+    await app.waitForCall('hardware_info', { timeout: 30_000 });
     const exe = write(path.join(app.host.dir, 'runtime', 'sorvane.exe'), 'runtime');
     await app.page.evaluate((file) => { window.__SORVANE_PAGE__.state.workingConfig.paths.kelnExe = file; }, exe);
     await app.page.click('#tab-Mods');
@@ -79,7 +79,7 @@ test('a DRAVIK profile picked in the Setup view is inspected and imported into t
     handlers: { 'plugin:dialog|open': () => picked },
   });
   try {
-    await app.waitForCall('hardware_info', { timeout: 10_000 });
+    await app.waitForCall('hardware_info', { timeout: 30_000 });
     const profile = path.join(app.host.dir, 'old', 'app.vessik.dravik');
     write(path.join(profile, 'data', '7952987A', 'settings.ini'), 'theirs=1\r\n');
     write(path.join(profile, 'data', '7952987A', 'data', 'SARC_01', 'a'), '12345');

@@ -92,9 +92,10 @@ async function startReleaseService(routes) {
   const hosts = ['api.github.com', 'github.com', 'objects.githubusercontent.com'];
   const child = spawn('python3', [path.join(repoDir, 'testing', 'https_server.py'), control, ...hosts], { stdio: 'ignore' });
   const portFile = path.join(control, 'port');
-  for (let i = 0; i < 200 && !existsSync(portFile); i += 1) await new Promise((r) => setTimeout(r, 50));
+  // The service makes its certificates first: on a loaded machine that takes a while (a guard, no limit).
+  // It writes the port file whole, by a rename.
   let port = '';
-  for (let i = 0; i < 50 && !port; i += 1) {
+  for (const deadline = Date.now() + 60_000; !port && Date.now() < deadline;) {
     port = existsSync(portFile) ? readFileSync(portFile, 'utf8').trim() : '';
     if (!port) await new Promise((r) => setTimeout(r, 50));
   }

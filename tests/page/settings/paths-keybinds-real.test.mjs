@@ -12,7 +12,7 @@ import { noticeText } from '../shell/fixtures.mjs';
 async function restart(app) {
   const before = app.callsTo('hardware_info').length;
   await app.reload();
-  await app.waitForCall('hardware_info', { count: before + 1, timeout: 10_000 });
+  await app.waitForCall('hardware_info', { count: before + 1, timeout: 30_000 });
 }
 
 const idle = (app) => app.page.waitForFunction(() => window.__SORVANE_PAGE__.save.saveCount === 0);
@@ -26,7 +26,7 @@ test('a binding edited in the page lands in bindings.ini; a picked folder in lau
     handlers: { 'plugin:dialog|open': () => picked },
   });
   try {
-    await app.waitForCall('hardware_info', { timeout: 10_000 });
+    await app.waitForCall('hardware_info', { timeout: 30_000 });
     const dataDir = path.join(app.host.dir, 'home', '.config', 'app.sorvane.launcher');
     const configFile = path.join(dataDir, 'launcher-config.json');
     const gameDir = path.join(app.host.dir, 'game');

@@ -122,8 +122,8 @@ test('a data folder change flushes to the old folder, reloads from the new one a
     assert.equal(await noticeText(app), 'Data folder changed. Existing saves in "/games/data" were not moved — use PC Setup → Import Saves if you want to copy them here.');
     assert.equal(lastConfig(app).paths.dataDir, '/games/data2');
     // The reload waits while the configuration save is in flight; then the new folder is read (at the
-    // latest by the periodic reload).
-    const deadline = Date.now() + 8000;
+    // latest by the periodic reload; the limit guards against a hang on a loaded machine).
+    const deadline = Date.now() + 30_000;
     while (!app.callsTo('load_settings').some((c) => c.args.dataDir === '/games/data2')) {
       assert.ok(Date.now() < deadline, 'the new data folder is read');
       await new Promise((r) => setTimeout(r, 50));

@@ -10,7 +10,7 @@ import { openPage } from '../lib/harness.mjs';
 test('changes in the view are written into settings.ini, keeping the lines the launcher does not own, and launch options into the configuration', { timeout: 90_000 }, async () => {
   const app = await openPage({ backend: 'real', storage: { 'sorvane.setupSeen': '1' } });
   try {
-    await app.waitForCall('hardware_info', { timeout: 10_000 });
+    await app.waitForCall('hardware_info', { timeout: 30_000 });
     const dataDir = await app.page.evaluate(() => window.__SORVANE_PAGE__.state.workingConfig.paths.dataDir);
     assert.ok(dataDir, 'the default configuration names a data folder');
     const file = path.join(dataDir, '7952987A', 'settings.ini');

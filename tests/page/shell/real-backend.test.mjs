@@ -11,13 +11,13 @@ import { noticeText } from './fixtures.mjs';
 async function restart(app) {
   const before = app.callsTo('hardware_info').length;
   await app.reload();
-  await app.waitForCall('hardware_info', { count: before + 1, timeout: 10_000 });
+  await app.waitForCall('hardware_info', { count: before + 1, timeout: 30_000 });
 }
 
 test('start-up reaches the shell with the launcher configuration, and reports a broken file', { timeout: 60_000 }, async () => {
   const app = await openPage({ backend: 'real', storage: { 'sorvane.setupSeen': '1' } });
   try {
-    await app.waitForCall('hardware_info', { timeout: 10_000 });
+    await app.waitForCall('hardware_info', { timeout: 30_000 });
     const dataDir = path.join(app.host.dir, 'home', '.config', 'app.sorvane.launcher');
     const configFile = path.join(dataDir, 'launcher-config.json');
     mkdirSync(dataDir, { recursive: true });

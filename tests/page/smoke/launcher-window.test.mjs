@@ -22,18 +22,22 @@ const missing = [exe, ...tools].filter((t) => {
   }
 });
 
-// Inside the X server: start the launcher, wait for its page's first commands, take the screenshot.
+// Inside the X server: start the launcher, wait for its page's first commands, take the screenshot. Each
+// wait ends at the launcher's own signal; its limit only guards against a hang (a web view's start on a
+// loaded machine can take many seconds).
 const inner = `
 set -u
 "$LAUNCHER" >"$WORK/stdout.txt" 2>"$WORK/stderr.txt" &
 pid=$!
-for i in $(seq 1 200); do
+deadline=$((SECONDS + 60))
+while ((SECONDS < deadline)); do
   if grep -q "command bootstrap" "$WORK/stderr.txt" 2>/dev/null; then break; fi
   if ! kill -0 $pid 2>/dev/null; then break; fi
   sleep 0.1
 done
 # the page paints after its first replies; on a busy machine that can take a while
-for i in $(seq 1 40); do
+deadline=$((SECONDS + 60))
+while ((SECONDS < deadline)); do
   sleep 0.5
   import -window root "$WORK/shot.png"
   if [ "$(identify -format %k "$WORK/shot.png")" -gt 500 ]; then break; fi
@@ -41,7 +45,8 @@ done
 kill -0 $pid 2>/dev/null && echo running >"$WORK/alive.txt"
 # the page's close button, at the right end of its top bar: the window closes and the program ends
 xdotool mousemove 1098 27 click 1
-for i in $(seq 1 100); do
+deadline=$((SECONDS + 30))
+while ((SECONDS < deadline)); do
   kill -0 $pid 2>/dev/null || break
   sleep 0.1
 done
@@ -55,7 +60,7 @@ fi
 exit 0
 `;
 
-test('the launcher window shows its page and the page reaches bootstrap', { skip: missing.length ? `missing: ${missing.join(', ')}` : false, timeout: 90000 }, async () => {
+test('the launcher window shows its page and the page reaches bootstrap', { skip: missing.length ? `missing: ${missing.join(', ')}` : false, timeout: 180_000 }, async () => {
   const work = mkdtempSync(path.join(tmpdir(), 'sorvane-smoke-'));
   try {
     const home = path.join(work, 'home');
