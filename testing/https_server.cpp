@@ -15,7 +15,7 @@ HttpsServer::HttpsServer(std::vector<std::string> hosts) : hosts_(std::move(host
     argv.insert(argv.end(), {SORVANE_HTTPS_SERVER_SCRIPT, control_.path()});
     argv.insert(argv.end(), hosts_.begin(), hosts_.end());
     if (auto r = platform::spawn_detached(argv); !r)
-        throw std::runtime_error("cannot start the test server: " + r.error().text());
+        throw std::runtime_error("Starting the test server (" + argv.front() + "): " + r.error().text());
     // Python's start (under Wine through cmd.exe, on a loaded machine) may take its time: a guard, not a limit.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (std::chrono::steady_clock::now() < deadline) {

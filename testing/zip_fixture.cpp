@@ -25,7 +25,7 @@ void make_zip(const std::string& path, const nlohmann::json& members) {
         const std::string status = path + ".status";
         req.argv.push_back(status);
         auto r = platform::run_captured(req);
-        std::string text = r ? std::string() : r.error().text();
+        std::string text = r ? std::string() : "Starting " + req.argv.front() + ": " + r.error().text();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (r && text.empty()) {
             if (auto done = platform::read_file(status); done && !done->empty()) text = *done;
@@ -39,7 +39,8 @@ void make_zip(const std::string& path, const nlohmann::json& members) {
     }
     auto r = platform::run_captured(req);
     (void)platform::remove_file(listing);
-    if (!r || r->exit_code != 0) throw std::runtime_error("make_zip.py failed: " + (r ? r->err : r.error().text()));
+    if (!r) throw std::runtime_error("Starting " + req.argv.front() + ": " + r.error().text());
+    if (r->exit_code != 0) throw std::runtime_error("make_zip.py failed: " + r->err);
 }
 
 }  // namespace testing_support

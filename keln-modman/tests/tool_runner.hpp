@@ -60,9 +60,12 @@ inline platform::CapturedRun run_program(const std::string& program, const std::
     request.env = tool_env(no_mods);
     request.replace_env = true;
     request.cwd = cwd;
-    request.timeout_ms = 20000;
+    // A guard against a hang, not a speed limit: many programs starting at once on a loaded machine (under
+    // Wine each start costs a second or more) may take their time.
+    request.timeout_ms = 120000;
     auto run = platform::run_captured(request);
-    EXPECT_TRUE(run.has_value()) << (run ? "" : run.error().text());
+    EXPECT_TRUE(run.has_value()) << "Starting " << program << ": " << (run ? "" : run.error().text());
+    if (run) EXPECT_FALSE(run->timed_out) << program << " did not end within two minutes";
     return run ? *run : platform::CapturedRun{};
 }
 

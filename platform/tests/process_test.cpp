@@ -32,7 +32,7 @@ std::string read_all(platform::PipeEnd& pipe) {
 
 ChildProcess spawn(ProcessStart request) {
     auto child = platform::spawn_process(request);
-    if (!child) throw std::runtime_error(child.error().text());
+    if (!child) throw std::runtime_error("Starting " + request.argv.at(0) + ": " + child.error().text());
     return std::move(*child);
 }
 
@@ -51,7 +51,7 @@ platform::CapturedRun ended_by_its_limit(platform::RunRequest req, const std::st
     for (int limit : {250, 1000, 4000, 16000, 60000}) {
         req.timeout_ms = limit;
         auto r = platform::run_captured(req);
-        if (!r) throw std::runtime_error(r.error().text());
+        if (!r) throw std::runtime_error("Starting " + req.argv.at(0) + ": " + r.error().text());
         last = *r;
         EXPECT_TRUE(last.timed_out) << "limit " << limit << " ms";
         // One write: either all of it is there or the child had not come that far.

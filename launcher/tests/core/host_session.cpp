@@ -66,8 +66,10 @@ HostRun HostSession::run_lines(const std::vector<std::string>& lines) const {
     for (const auto& [k, v] : host_environment()) req.env.push_back(k + "=" + v);
     req.cwd = dir_.path();
     for (const auto& l : lines) req.input += l + "\n";
+    req.timeout_ms = 110000;  // a guard against a hang, inside the test's own limit
     auto r = platform::run_captured(req);
-    if (!r) throw std::runtime_error("cannot run launcher-host: " + r.error().text());
+    if (!r) throw std::runtime_error("Starting " + program + ": " + r.error().text());
+    if (r->timed_out) throw std::runtime_error(program + " did not end within 110 seconds");
     HostRun out;
     out.exit_code = r->exit_code;
     out.err = r->err;
@@ -164,7 +166,7 @@ LiveHost::LiveHost(const HostSession& session) : state_(std::make_unique<State>(
     request.in = platform::StreamMode::pipe;
     request.err = platform::StreamMode::inherit;
     auto child = platform::spawn_process(request);
-    if (!child) throw std::runtime_error("cannot start launcher-host: " + child.error().text());
+    if (!child) throw std::runtime_error(std::string("Starting ") + LAUNCHER_HOST_EXE + ": " + child.error().text());
     state_->child = std::move(*child);
     state_->input = state_->child.take_stdin();
     state_->reader = std::thread([s = state_.get(), out = state_->child.take_stdout()]() mutable {

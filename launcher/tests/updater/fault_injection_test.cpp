@@ -124,10 +124,11 @@ public:
         for (const char* name : {"TMPDIR", "TMP", "TEMP"}) env[name] = temp;
         for (const auto& [k, v] : extra) env[k] = v;
         for (const auto& [k, v] : env) req.env.push_back(k + "=" + v);
-        req.timeout_ms = 30000;
+        req.timeout_ms = 110000;  // a guard against a hang, inside the test's own limit
         DriverRun out;
         auto r = platform::run_captured(req);
-        EXPECT_TRUE(r.has_value());
+        EXPECT_TRUE(r.has_value()) << "Starting " << exe << ": " << (r ? "" : r.error().text());
+        if (r) EXPECT_FALSE(r->timed_out) << exe << " did not end within 110 seconds";
         if (r) out.exit_code = r->exit_code;
         auto text = platform::read_file(report);
         std::string all = text ? *text : "";
