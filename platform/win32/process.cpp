@@ -500,6 +500,22 @@ common::Result<> check_text_for_windows(const ProcessStart& request) {
     return {};
 }
 
+// Whether this process runs under Wine rather than Windows (Wine's ntdll exports its version).
+bool under_wine() {
+    static const bool wine = [] {
+        HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+    }();
+    return wine;
+}
+
+// Under Wine a new process can die in its first steps, before any code of the program has run: the fixed
+// system areas Wine maps into it can collide with what the Linux loader placed there at random (Wine logs
+// "failed to map the shared user data"). Wine then reports the start as ERROR_INTERNAL_ERROR (its parent
+// waits for the child's start-up and finds it gone without an exit code). Nothing of the program ran, so
+// such a start is made again; Windows itself gets no retries.
+constexpr int kStartAttemptsUnderWine = 4;
+
 // Batch files run through the command interpreter, which reads the command line by rules of its own: an
 // argument could then change what is run. The launcher starts programs only.
 bool is_batch_file(const std::wstring& path) {
@@ -568,10 +584,16 @@ common::Result<ChildProcess> spawn_process(const ProcessStart& request) {
     // their own.
     const DWORD flags = CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW | CREATE_SUSPENDED;
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(program->c_str(), wide_line->data(), nullptr, nullptr, TRUE, flags,
-                        env ? static_cast<void*>(env->data()) : nullptr, cwd ? cwd->c_str() : nullptr,
-                        &startup.StartupInfo, &info))
-        return std::unexpected(win32::last_error());
+    for (int attempt = 1;; ++attempt) {
+        // CreateProcessW may change the command line it is given: each attempt gets a fresh copy.
+        std::wstring line_copy = *wide_line;
+        if (CreateProcessW(program->c_str(), line_copy.data(), nullptr, nullptr, TRUE, flags,
+                           env ? static_cast<void*>(env->data()) : nullptr, cwd ? cwd->c_str() : nullptr,
+                           &startup.StartupInfo, &info))
+            break;
+        if (GetLastError() != ERROR_INTERNAL_ERROR || !under_wine() || attempt == kStartAttemptsUnderWine)
+            return std::unexpected(win32::last_error());
+    }
     for (auto& end : plan->child_end) end.reset();
     starting.unlock();
 
