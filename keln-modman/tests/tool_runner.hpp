@@ -65,7 +65,9 @@ inline platform::CapturedRun run_program(const std::string& program, const std::
     request.timeout_ms = 120000;
     auto run = platform::run_captured(request);
     EXPECT_TRUE(run.has_value()) << "Starting " << program << ": " << (run ? "" : run.error().text());
-    if (run) EXPECT_FALSE(run->timed_out) << program << " did not end within two minutes";
+    if (run) {
+        EXPECT_FALSE(run->timed_out) << program << " did not end within two minutes";
+    }
     return run ? *run : platform::CapturedRun{};
 }
 

@@ -214,27 +214,31 @@ TEST(PcChecksHost, MissingFailingAndHangingHelpers) {
         {"hanging helpers", Behaviour::hang},
     };
     for (const auto& s : setups) {
-        HostSession host;
-#ifdef _WIN32
-        // A program start under Wine alone can take longer than 300 ms: the stand-in must get to record its call.
-        host.env["SORVANE_TEST_HELPER_LIMIT_MS"] = "3000";
-#else
-        host.env["SORVANE_TEST_HELPER_LIMIT_MS"] = "300";
-#endif
-        FakeWindowsTools tools(host);
-        if (s.helpers)
-            for (const char* program : {"reg.exe", "tasklist.exe", "powershell.exe"})
-                tools.install(program, *s.helpers);
-        const auto cache = host.dir().mkdir("cache");
-        auto run = host.run({{"pc_checks", checks_args({{"cacheDir", cache}})}});
-        auto cards = reply_value(run, 1);
-        EXPECT_EQ(card_line(cards, "pagefile"), "info | Could not be read. | -") << s.why;
-        EXPECT_EQ(card_line(cards, "remappers"), "info | Could not be checked. | -") << s.why;
-        EXPECT_EQ(card_line(cards, "overlays"), "<none>") << s.why;
-        auto memory = find_card(cards, "memory")["detail"].get<std::string>();
-        EXPECT_EQ(memory.find("shader cache drive"), std::string::npos) << s.why << ": " << memory;
+        // The helpers' limit counts from their start, and a start on a loaded machine (under Wine alone) can
+        // take longer than a short limit, so that the stand-in is ended before it has recorded its call. The
+        // limit grows until a call has been recorded; every run must give the same cards.
+        bool helper_called = false;
+        for (const char* limit_ms : {"300", "2000", "8000"}) {
+            SCOPED_TRACE(std::string(s.why) + ", helper limit " + limit_ms + " ms");
+            HostSession host;
+            host.env["SORVANE_TEST_HELPER_LIMIT_MS"] = limit_ms;
+            FakeWindowsTools tools(host);
+            if (s.helpers)
+                for (const char* program : {"reg.exe", "tasklist.exe", "powershell.exe"})
+                    tools.install(program, *s.helpers);
+            const auto cache = host.dir().mkdir("cache");
+            auto run = host.run({{"pc_checks", checks_args({{"cacheDir", cache}})}});
+            auto cards = reply_value(run, 1);
+            EXPECT_EQ(card_line(cards, "pagefile"), "info | Could not be read. | -");
+            EXPECT_EQ(card_line(cards, "remappers"), "info | Could not be checked. | -");
+            EXPECT_EQ(card_line(cards, "overlays"), "<none>");
+            auto memory = find_card(cards, "memory")["detail"].get<std::string>();
+            EXPECT_EQ(memory.find("shader cache drive"), std::string::npos) << memory;
+            helper_called = !tools.calls("reg.exe").empty();
+            if (!s.helpers || helper_called) break;
+        }
         if (s.helpers) {
-            EXPECT_FALSE(tools.calls("reg.exe").empty()) << s.why;
+            EXPECT_TRUE(helper_called) << s.why;
         }
     }
 }

@@ -128,7 +128,9 @@ public:
         DriverRun out;
         auto r = platform::run_captured(req);
         EXPECT_TRUE(r.has_value()) << "Starting " << exe << ": " << (r ? "" : r.error().text());
-        if (r) EXPECT_FALSE(r->timed_out) << exe << " did not end within 110 seconds";
+        if (r) {
+            EXPECT_FALSE(r->timed_out) << exe << " did not end within 110 seconds";
+        }
         if (r) out.exit_code = r->exit_code;
         auto text = platform::read_file(report);
         std::string all = text ? *text : "";

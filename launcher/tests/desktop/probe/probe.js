@@ -16,7 +16,8 @@ async function run() {
   const seen = [];
   await listen('probe-event', (e) => seen.push(e.payload));
   const burst = await outcome(invoke('burst', { count: 500 }));
-  await sleep(300);
+  // The events travel apart from the reply: wait for them (the limit guards against a hang).
+  for (const end = Date.now() + 30_000; seen.length < 500 && Date.now() < end;) await sleep(10);
   await report(`burst: ${burst} events=${seen.length} ordered=${seen.every((v, i) => v === i)}`);
 
   await report(`refused: ${await outcome(invoke('plugin:window|set_title', { title: 'x' }))}`);
