@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -316,6 +317,24 @@ common::Result<ChildProcess> spawn_process(const ProcessStart& request) {
 
 // ---- Captured runs --------------------------------------------------------------------------------------
 
+namespace {
+
+// Reads what the pipe holds right now, without waiting for more.
+void take_what_is_there(PipeEnd& end, std::string& sink) {
+    if (!end.is_open()) return;
+    int available = 0;
+    if (::ioctl(PipeAccess::fd(end), FIONREAD, &available) != 0) return;
+    char buf[65536];
+    while (available > 0) {
+        auto r = end.read(std::span<char>(buf, std::min<std::size_t>(sizeof buf, static_cast<std::size_t>(available))));
+        if (!r || *r == 0) return;
+        sink.append(buf, *r);
+        available -= static_cast<int>(*r);
+    }
+}
+
+}  // namespace
+
 common::Result<CapturedRun> run_captured(const RunRequest& req) {
     auto request = start_of_run(req);
     if (!request) return std::unexpected(request.error());
@@ -388,6 +407,9 @@ common::Result<CapturedRun> run_captured(const RunRequest& req) {
             }
         }
     }
+    // What the child wrote before its end is in the pipes whenever this thread got to look: it is kept, however
+    // late the look (a loaded machine can hold this thread up past the one second).
+    for (int s = 0; s < 2; ++s) take_what_is_there(streams[s], *sinks[s]);
     in.close();
     auto exit = child.wait();
     if (!exit) return std::unexpected(exit.error());

@@ -658,15 +658,30 @@ struct Transfer {
         end->close();
         return std::nullopt;
     }
-    // Gives up an operation still under way; the buffer is free again when this returns.
-    void abandon() {
+    // Gives up an operation still under way; the buffer is free again when this returns. A read that had
+    // completed before the cancel reached it keeps its bytes in `keep`, when given.
+    void abandon(std::string* keep = nullptr) {
         if (!pending) return;
         CancelIoEx(handle(), &ov);
         DWORD done = 0;
-        GetOverlappedResult(handle(), &ov, &done, TRUE);
+        if (GetOverlappedResult(handle(), &ov, &done, TRUE) && keep && done > 0) keep->append(buffer, done);
         pending = false;
     }
 };
+
+// Reads what the pipe holds right now, without waiting for more.
+void take_what_is_there(PipeEnd& end, std::string& sink) {
+    if (!end.is_open()) return;
+    DWORD available = 0;
+    if (!PeekNamedPipe(PipeAccess::handle(end), nullptr, 0, nullptr, &available, nullptr)) return;
+    char buf[65536];
+    while (available > 0) {
+        auto r = end.read(std::span<char>(buf, std::min<DWORD>(sizeof buf, available)));
+        if (!r || *r == 0) return;
+        sink.append(buf, *r);
+        available -= static_cast<DWORD>(*r);
+    }
+}
 
 }  // namespace
 
@@ -759,7 +774,13 @@ common::Result<CapturedRun> run_captured(const RunRequest& req) {
             if (done) sinks[role]->append(transfers[role].buffer, *done);
         }
     }
-    for (int i = 0; i < 3; ++i) transfers[i].abandon();
+    // What the child wrote before its end is in the pipes whenever this thread got to look: it is kept, however
+    // late the look (a loaded machine can hold this thread up past the one second).
+    for (int s = 0; s < 2; ++s) {
+        transfers[s].abandon(sinks[s]);
+        take_what_is_there(streams[s], *sinks[s]);
+    }
+    transfers[2].abandon();
     in.close();
     auto exit = child.wait();
     if (!exit) return std::unexpected(exit.error());
