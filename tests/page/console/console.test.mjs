@@ -10,8 +10,9 @@ function page(app, fn, arg) {
 }
 
 // Waits for a condition in the page, polled from here: the page's own timers stand still under the fake clock.
+// The limit guards against a hang on a loaded machine; it is no speed limit.
 async function until(app, fn, arg) {
-  for (let i = 0; i < 400; i += 1) {
+  for (const end = Date.now() + 20_000; Date.now() < end;) {
     if (await app.page.evaluate(fn, arg)) return;
     await new Promise((r) => setTimeout(r, 25));
   }
