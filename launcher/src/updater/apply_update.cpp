@@ -103,7 +103,8 @@ struct BackupFolder {
     std::string path;
     bool kept = false;
     ~BackupFolder() {
-        if (!path.empty() && !kept) (void)platform::remove_tree(path);
+        // One that stays is a leftover, which the next start removes.
+        if (!path.empty() && !kept && file_operation("remove backup folder")) (void)platform::remove_tree(path);
     }
 };
 

@@ -51,8 +51,11 @@ Result<AppliedUpdate> replace_running_launcher(const std::string& exe, AppliedUp
         auto installed = file_operation("install staged launcher");
         if (installed) installed = platform::rename_replace(staged, exe);
         if (!installed) {
-            (void)platform::remove_file(previous);
-            (void)platform::remove_file(staged);
+            // Copies that stay are stale ones, which the next start removes.
+            if (file_operation("remove launcher copies")) {
+                (void)platform::remove_file(previous);
+                (void)platform::remove_file(staged);
+            }
             return common::fail_with_context(std::move(installed.error()), fmt::format("Installing updated {}", exe));
         }
     } else {
@@ -66,7 +69,7 @@ Result<AppliedUpdate> replace_running_launcher(const std::string& exe, AppliedUp
         if (installed) installed = platform::rename_replace(staged, exe);
         if (!installed) {
             (void)platform::rename_replace(previous, exe);
-            (void)platform::remove_file(staged);
+            if (file_operation("remove launcher copies")) (void)platform::remove_file(staged);
             return common::fail_with_context(std::move(installed.error()), fmt::format("Installing updated {}", exe));
         }
     }
@@ -80,7 +83,8 @@ Result<> remove_stale_launcher_copies(const RunningProgram& program) {
     for (auto suffix : {".old", ".new"}) {
         std::string copy = append_path_suffix(*exe, suffix);
         auto info = platform::lstat(copy);
-        if (info && info->type == platform::FileType::file) (void)platform::remove_file(copy);
+        if (info && info->type == platform::FileType::file && file_operation("remove stale launcher copy"))
+            (void)platform::remove_file(copy);
     }
     return {};
 }

@@ -97,7 +97,8 @@ Result<> retire(const std::string& install_folder, const std::string& rollback) 
     auto moved = file_operation("rename rollback folder");
     if (moved) moved = platform::rename_noreplace(rollback, platform::join(*done, "completed"));
     if (!moved) {
-        (void)platform::remove_empty_folder(*done);
+        // One that stays is a leftover, which the next start removes.
+        if (file_operation("remove done folder")) (void)platform::remove_empty_folder(*done);
         return common::fail(std::move(moved.error()));
     }
     if (auto r = platform::flush_folder(install_folder); !r) return common::fail(std::move(r.error()));
