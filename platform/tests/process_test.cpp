@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "common/json.hpp"
+#include "common/text.hpp"
 #include "platform/env.hpp"
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
@@ -470,6 +472,23 @@ TEST(SpawnProcess, NoGrandchildOutlivesATerminatedChild) {
     auto exit = child.wait();
     ASSERT_TRUE(exit);
     EXPECT_EQ(exit->code, 1);
+}
+
+// The child's environment block is in the order Windows keeps one: names compared ordinally by their
+// upper-case forms, so "AB" comes before "A[" and "A_B" ('B' < '[' < '_'), where lower-case forms would
+// put them the other way round. Programs that search the block by halves depend on that order.
+TEST(SpawnProcess, TheEnvironmentBlockIsInTheOrderWindowsKeeps) {
+    ProcessStart request = child_steps({"envnames"});
+    request.env = std::vector<std::pair<std::string, std::string>>{
+        {"a_b", "1"}, {"A[", "2"}, {"Ab", "3"}, {"Path", "4"}, {"aa", "5"}};
+    auto [out, code] = output_and_exit(request);
+    EXPECT_EQ(code, 0);
+    // The system may add variables of its own (Wine does); only the ones given are looked at.
+    std::vector<std::string> given;
+    for (auto name : common::split(out, '\n'))
+        if (request.env->end() != std::ranges::find(*request.env, name, &std::pair<std::string, std::string>::first))
+            given.emplace_back(name);
+    EXPECT_EQ(given, (std::vector<std::string>{"aa", "Ab", "A[", "a_b", "Path"})) << out;
 }
 
 TEST(SpawnProcess, FindsProgramsOnThePathAndStartsNoBatchFile) {

@@ -357,9 +357,12 @@ common::Result<std::wstring> environment_block(const std::vector<std::pair<std::
         if (!v) return std::unexpected(v.error());
         entries.emplace_back(std::move(*n), std::move(*v));
     }
-    // Windows expects the block sorted by name without regard to case.
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto& a, const auto& b) { return lower(a.first) < lower(b.first); });
+    // Windows expects the block sorted by name as it compares names itself: ordinal, each character by its
+    // upper-case form ("AB" before "A_B", since '_' sorts after the capital letters and before the small).
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return CompareStringOrdinal(a.first.data(), static_cast<int>(a.first.size()), b.first.data(),
+                                    static_cast<int>(b.first.size()), TRUE) == CSTR_LESS_THAN;
+    });
     std::wstring block;
     for (const auto& [name, value] : entries) {
         block += name;

@@ -5,6 +5,7 @@
 //   drain         read standard input to its end and drop it
 //   out!:TEXT     TEXT on standard output; a failed write ends the program with exit code 5
 //   env:NAME      the variable's value, or <unset>, and a line feed, on standard output
+//   envnames      the name of every variable, in the order the system holds them, each with a line feed
 //   cwd           the current folder and a line feed on standard output
 //   argv0         the program's own argv[0] and a line feed on standard output
 //   sleep:MS      wait
@@ -44,6 +45,10 @@ int run(const std::string& argv0, const std::vector<std::string>& args) {
             if (!platform::write_stdout(value("out!:"))) return 5;
         } else if (step.starts_with("env:")) {
             (void)platform::write_stdout(platform::get_env(value("env:")).value_or("<unset>") + "\n");
+        } else if (step == "envnames") {
+            std::string names;
+            for (const auto& entry : platform::list_env()) names += entry.first + "\n";
+            (void)platform::write_stdout(names);
         } else if (step == "argv0") {
             (void)platform::write_stdout(argv0 + "\n");
         } else if (step == "cwd") {
