@@ -184,6 +184,8 @@ Result<> copy_file_replace(const std::string& from, const std::string& to) {
         if (auto w = temp->file().write_all(std::string_view(buf, static_cast<size_t>(n))); !w)
             return std::unexpected(w.error());
     }
+    // The bytes reach the disk before the name does; the caller flushes the folder for the name.
+    if (auto f = temp->file().flush_to_disk(); !f) return std::unexpected(f.error());
     if (auto c = temp->file().close(); !c) return std::unexpected(c.error());
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (::utimensat(AT_FDCWD, temp->path().c_str(), times, 0) != 0) return std::unexpected(last_error());

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
+#include <thread>
 
 #include "platform/absolute_path.hpp"
 #include "platform/atomic_write.hpp"
@@ -324,6 +328,47 @@ TEST(WindowsFiles, ReadOnlyFilesAreNeverReplacedButCanBeDeleted) {
     auto existing = platform::hard_link(dir.at("new.ini"), dir.at("second-name.ini"));
     ASSERT_FALSE(existing);
     EXPECT_EQ(existing.error().kind, common::ErrorKind::already_exists);
+}
+
+// An antivirus scanner or the search indexer opens a new file for a moment without letting others delete
+// or rename it. A rename meanwhile fails (access denied for the file it replaces, a sharing violation for
+// the file it moves) for no lasting reason: the renames wait such a hold out, and report one that lasts.
+// The C++ library's streams open files so, sharing reading and writing but not deletion.
+TEST(WindowsFiles, RenamesWaitOutAMomentaryHoldAndReportALastingOne) {
+    TempDir dir;
+    using namespace std::chrono_literals;
+    const std::string target = dir.write("settings.ini", "old");
+    const std::string staged = dir.write("staged.ini", "staged");
+    struct Case {
+        std::string held;
+        std::function<common::Result<>()> rename;
+    };
+    const Case cases[] = {
+        {target, [&] { return platform::write_atomic(target, "new"); }},
+        {staged, [&] { return platform::rename_noreplace(staged, dir.at("placed.ini")); }},
+    };
+    for (const auto& c : cases) {
+        std::ifstream held(std::filesystem::u8path(c.held));
+        ASSERT_TRUE(held.is_open()) << c.held;
+        // Let go after a moment, well within the time the rename waits.
+        std::thread release([&] {
+            std::this_thread::sleep_for(50ms);
+            held.close();
+        });
+        auto renamed = c.rename();
+        release.join();
+        EXPECT_TRUE(renamed) << c.held << ": " << renamed.error().text();
+    }
+    EXPECT_EQ(dir.read("settings.ini"), "new");
+    EXPECT_EQ(dir.read("placed.ini"), "staged");
+
+    std::ifstream held(std::filesystem::u8path(target));
+    auto lasting = platform::write_atomic(target, "lost");
+    ASSERT_FALSE(lasting);
+    EXPECT_EQ(lasting.error().kind, common::ErrorKind::permission_denied) << lasting.error().text();
+    held.close();
+    EXPECT_EQ(dir.read("settings.ini"), "new");
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"placed.ini", "settings.ini"}));
 }
 
 // Links and junctions are seen as links by lstat and by the listing, followed by stat and canonical, and

@@ -123,6 +123,23 @@ bool without_read_only(const std::wstring& p, DWORD attributes, Action action) {
     return false;
 }
 
+// An antivirus scanner or the search indexer opens a new or changed file for a moment, without letting
+// others rename or delete it meanwhile; a rename then fails with a sharing violation (the file moved is
+// held) or access denied (the file replaced is held) that goes away by itself. Those two failures are tried
+// again after growing waits, a little over half a second in all, before the last one is reported; any other
+// failure is reported at once. A lasting cause (a folder replaced, a file another program keeps open) is
+// then reported as it stands, only that much later.
+bool move_file(const std::wstring& from, const std::wstring& to, DWORD flags) {
+    constexpr DWORD waits_ms[] = {10, 20, 40, 80, 160, 320};
+    for (const DWORD wait : waits_ms) {
+        if (MoveFileExW(from.c_str(), to.c_str(), flags)) return true;
+        const DWORD code = GetLastError();
+        if (code != ERROR_SHARING_VIOLATION && code != ERROR_ACCESS_DENIED) return false;
+        Sleep(wait);
+    }
+    return MoveFileExW(from.c_str(), to.c_str(), flags) != FALSE;
+}
+
 }  // namespace
 
 Result<FileInfo> stat(const std::string& path) {
@@ -204,10 +221,16 @@ Result<> remove_empty_folder(const std::string& path) {
     return std::unexpected(error_of(code));
 }
 
-Result<> flush_folder(const std::string& path) {
-    // NTFS makes a rename durable by itself (the renames here are written through).
-    return check_os_path(path);
-}
+// What is durable on Windows, and what is not. A file written and then renamed into place has its bytes
+// flushed through its own handle first (FlushFileBuffers: its data and its size on the disk, the disk's own
+// cache included). The rename itself is a change of folder entries that NTFS records in its journal as one
+// step: after a crash the folder holds the old entry or the new one, and the new one names the whole new
+// file, never a part of it. When the rename returns, that journal entry may still be in memory for a few
+// seconds, so a crash at that moment can bring back the old file (whole). Windows documents no call that
+// writes one folder's entries out: FlushFileBuffers is documented for files and, with administrator rights,
+// whole volumes; MOVEFILE_WRITE_THROUGH, which the renames pass, is documented for moves done as a copy and
+// a delete, which these never are. So nothing more is done here than checking the path.
+Result<> flush_folder(const std::string& path) { return check_os_path(path); }
 
 Result<> hard_link(const std::string& from, const std::string& to) {
     auto f = os_path(from);
@@ -230,8 +253,7 @@ Result<> rename_replace(const std::string& from, const std::string& to) {
     const DWORD target = attributes_of(*t);
     if (target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_READONLY) && !(target & FILE_ATTRIBUTE_DIRECTORY))
         return std::unexpected(error_of(ERROR_ACCESS_DENIED));
-    if (!MoveFileExW(f->c_str(), t->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return std::unexpected(last_error());
+    if (!move_file(*f, *t, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return std::unexpected(last_error());
     return {};
 }
 
@@ -240,7 +262,7 @@ Result<> rename_noreplace(const std::string& from, const std::string& to) {
     if (!f) return std::unexpected(f.error());
     auto t = os_path(to);
     if (!t) return std::unexpected(t.error());
-    if (!MoveFileExW(f->c_str(), t->c_str(), MOVEFILE_WRITE_THROUGH)) return std::unexpected(last_error());
+    if (!move_file(*f, *t, MOVEFILE_WRITE_THROUGH)) return std::unexpected(last_error());
     return {};
 }
 
@@ -298,6 +320,8 @@ Result<> copy_file_replace(const std::string& from, const std::string& to) {
         if (n == 0) break;
         if (auto w = temp->file().write_all(std::string_view(buf.data(), n)); !w) return std::unexpected(w.error());
     }
+    // The bytes reach the disk before the name does (see flush_folder).
+    if (auto f = temp->file().flush_to_disk(); !f) return std::unexpected(f.error());
     if (auto c = temp->file().close(); !c) return std::unexpected(c.error());
 
     auto t = os_path(temp->path());

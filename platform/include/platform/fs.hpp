@@ -56,8 +56,9 @@ Result<> remove_file(const std::string& path);
 Result<> remove_empty_folder(const std::string& path);
 Result<> remove_tree(const std::string& path);      // a folder and everything below it (links not followed)
 
-// Makes the folder's entries (names created, renamed or removed in it) durable. On Windows a rename
-// that is flushed by the file system needs nothing further, and this succeeds at once.
+// Makes the folder's entries (names created, renamed or removed in it) durable. Windows has no such call:
+// there a rename is kept whole by the file system's journal, old or new, and may still be lost for a few
+// seconds after it returns; this succeeds at once (see the Windows implementation).
 Result<> flush_folder(const std::string& path);
 
 // A second name for an existing file (a hard link); `to` must not exist. Fails where the file system
@@ -69,7 +70,9 @@ Result<> hard_link(const std::string& from, const std::string& to);
 Result<> set_executable(const std::string& path);
 
 // Rename that replaces an existing target. A target that is a read-only file is refused (permission
-// denied), as on Windows, and stays as it was.
+// denied), as on Windows, and stays as it was. On Windows both renames wait out a momentary hold of either
+// file by another program (a scanner's): a sharing violation or access denied is tried again for a little
+// over half a second in all before it is reported.
 Result<> rename_replace(const std::string& from, const std::string& to);
 // Whether a rename may replace the executable file of a running program: here it may (the program keeps
 // the old file); on Windows it may not, the image being mapped from the file, which is "in use" then.
@@ -93,7 +96,8 @@ Result<std::string> read_file(const std::string& path, std::uint64_t max_bytes =
 // Copies a file's bytes to a new file that must not exist yet.
 Result<> copy_file_new(const std::string& from, const std::string& to);
 // The single-file copy: the bytes of `from` (links followed; a folder, pipe or device is refused), its
-// last-write time and its access rights, written to a temporary file beside `to` and renamed over `to` in one step, so an
+// last-write time and its access rights, written to a temporary file beside `to`, flushed to the disk and
+// renamed over `to` in one step, so an
 // existing file there is replaced whole or not at all (a link there is replaced itself, never written
 // through; a read-only file is refused as `rename_replace` refuses it). The temporary file is deleted on
 // failure.
