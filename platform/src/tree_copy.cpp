@@ -38,10 +38,12 @@ common::Result<std::uint64_t> copy_below(const std::string& from, const std::str
 }  // namespace
 
 common::Result<std::uint64_t> copy_tree(const std::string& from, const std::string& to, const SkipName& skip) {
+    // Where either folder really is cannot be told, the target may lie inside the source: no copy then.
     auto source = resolve_existing_part(from);
+    if (!source) return common::fail_with_context(std::move(source.error()), fmt::format("Resolving {}", from));
     auto target = resolve_existing_part(to);
-    if (source && target && is_same_or_below(*source, *target))
-        return common::fail(fmt::format("Copying {} into itself ({})", from, to));
+    if (!target) return common::fail_with_context(std::move(target.error()), fmt::format("Resolving {}", to));
+    if (is_same_or_below(*source, *target)) return common::fail(fmt::format("Copying {} into itself ({})", from, to));
     return copy_below(from, to, skip);
 }
 

@@ -203,6 +203,20 @@ TEST(WindowsFiles, PathsLongerThanMaxPathWork) {
     EXPECT_TRUE(names_in(dir.path()).empty());
 }
 
+// A tree copy that cannot tell where its folders really are does not copy: the target might lie inside
+// the source. Wine cannot resolve a path this deep (Windows can, and refuses the copy into itself).
+TEST(WindowsFiles, ATreeCopyIntoItselfIsRefusedAlsoWhereAPathDoesNotResolve) {
+    TempDir dir;
+    std::string source = dir.path();
+    for (char c : std::string("abcde")) source = platform::join(source, std::string(60, c));
+    ASSERT_TRUE(platform::write_atomic(platform::join(source, "save.dat"), "x"));
+    const std::string inside = platform::join(source, "copy");
+    auto copied = platform::copy_tree(source, inside);
+    ASSERT_FALSE(copied);
+    EXPECT_EQ(names_in(source), std::vector<std::string>{"save.dat"}) << copied.error().text();
+    ASSERT_TRUE(platform::remove_tree(platform::join(dir.path(), std::string(60, 'a'))));
+}
+
 // "nul", "con.txt" and the like name a device in every folder; a file is never read from one, nor are
 // bytes written into one as if stored. Names ending in dots or blanks lose them, as Windows stores them.
 TEST(WindowsFiles, ReservedNamesAreDevicesAndNeverTakeBytes) {
