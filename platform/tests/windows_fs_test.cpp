@@ -69,6 +69,8 @@ TEST(WindowsPaths, DriveLettersSharesAndLongPathPrefixes) {
         {"\\\\?\\C:\\", true, std::nullopt, ""},
         {"\\\\?\\C:\\Games\\x.dll", true, "\\\\?\\C:\\Games", "x.dll"},
         {"\\\\?\\UNC\\server\\share\\x", true, "\\\\?\\UNC\\server\\share\\", "x"},
+        {"\\\\.\\C:\\Games", false, "\\\\.\\C:\\", "Games"},  // the device namespace: no file-system path
+        {"\\\\.\\NUL", false, std::nullopt, ""},
         {"", false, std::nullopt, ""},
     };
     // clang-format on

@@ -14,7 +14,9 @@ bool ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= '
 // Where the components of a path begin. `prefix` is the drive ("C:"), the share of a UNC path
 // ("\\server\share") or the device or long-path prefix ("\\?\C:", "\\?\UNC\server\share", "\\.\COM1");
 // `length` adds the separators that follow it (the root). A path that begins with a separator but has
-// no prefix ("\Games") has a root on the current drive and is not absolute.
+// no prefix ("\Games") has a root on the current drive and is not absolute. Nor is a path in the device
+// namespace ("\\.\C:\Games", "\\.\PhysicalDrive0"): it names a device, not a place in a file system;
+// the long-path form ("\\?\") is the only prefixed one that counts as absolute.
 struct Root {
     std::size_t prefix = 0;
     std::size_t length = 0;
@@ -41,7 +43,7 @@ Root root_of(std::string_view p) {
             } else {
                 r.prefix = first_end;
             }
-            r.absolute = true;
+            r.absolute = p[2] == '?';
         } else {
             std::size_t server_end = component_end(p, 2);
             const bool has_server = server_end > 2;

@@ -77,6 +77,9 @@ common::Result<std::string> check_folder(const std::string& path) {
     if (!platform::is_absolute(path)) return common::fail("Choose an absolute path");
     auto nearest = nearest_existing(path);
     if (!nearest) return common::fail("This drive does not exist");
+    // A device ("C:\Games\nul" on Windows, whatever the folder) is neither a file nor a folder.
+    if (platform::stat(*nearest).value_or(platform::FileInfo{}).type == platform::FileType::other)
+        return common::fail(fmt::format("{} is a device", *nearest));
     auto canonical = platform::canonical(*nearest);
     if (!canonical) return std::unexpected(std::move(canonical.error()));
     if (!platform::is_folder(*canonical)) return common::fail(fmt::format("{} is a file", *nearest));

@@ -17,7 +17,8 @@ namespace settings {
 //
 // A folder the launcher may create later (shader cache, game data): absolute ("Choose an absolute path");
 // some ancestor, the path itself first, exists ("This drive does not exist"); the nearest existing one is
-// a folder ("{nearest} is a file"); it lies outside any tree whose root holds `.keln-root` ("Choose a
+// a folder ("{nearest} is a device" for a device, such as a reserved name on Windows, else "{nearest} is
+// a file"); it lies outside any tree whose root holds `.keln-root` ("Choose a
 // folder outside the KELN source tree").
 common::Result<std::string> check_folder(const std::string& path);
 

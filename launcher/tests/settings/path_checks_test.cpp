@@ -115,6 +115,9 @@ TEST_F(PathChecks, Folders) {
         {"@data/notes.txt/sub", "{}/data/notes.txt is a file"},
         {"@data/notes.txt", "{}/data/notes.txt is a file"},
         {"@file-link/sub/deeper", "{}/file-link is a file"},
+#ifndef _WIN32
+        {"/dev/null/cache", "/dev/null is a device"},
+#endif
         {"@src", "Choose a folder outside the KELN source tree"},
         {"@src/a/b", "Choose a folder outside the KELN source tree"},
         {"@src/a/b/new", "Choose a folder outside the KELN source tree"},
@@ -342,12 +345,13 @@ TEST_F(PathChecks, WindowsLauncherExecutableInOtherSpellings) {
     EXPECT_TRUE(settings::check_path_field("kelnExe", dir.at("TOOLS/SORVANE.EXE")));
 }
 
-// Reserved device names are no files and no folders: a path that names one is not what a field asks for.
+// Reserved device names are no files and no folders: a path that names one is not what a field asks for,
+// and a folder to be made at or below one is refused naming the device that stands in the way.
 TEST_F(PathChecks, WindowsDeviceNamesAreNoFiles) {
     struct Case {
         const char* key;
         std::string path;
-        const char* complaint;
+        std::string complaint;
     };
     const Case cases[] = {
         {"bindings", dir.at("tools/NUL.ini"), "Select an existing .ini file"},
@@ -357,11 +361,26 @@ TEST_F(PathChecks, WindowsDeviceNamesAreNoFiles) {
         {"kelnExe", dir.at("tools/AUX"), "Select the SORVANE executable (sorvane.exe)"},
         {"shaderReplace", dir.at("shaders/NUL"), "Select a shader replacement folder"},
         {"gameDir", dir.at("NUL"), "Select the folder containing game_scarlett_master.exe"},
+        {"cacheDir", dir.at("NUL"), dir.at("NUL") + " is a device"},
+        {"cacheDir", dir.at("shaders/nul/cache"), dir.at("shaders/nul") + " is a device"},
+        {"dataDir", dir.at("Games/Nul"), dir.at("Games/Nul") + " is a device"},
     };
     for (const auto& c : cases) {
         auto result = settings::check_path_field(c.key, c.path);
         ASSERT_FALSE(result) << c.key << " " << c.path;
         EXPECT_EQ(result.error().text(), c.complaint) << c.key << " " << c.path;
+    }
+}
+
+// The device namespace ("\\.\") names devices, not places in a file system: no path there is absolute.
+TEST_F(PathChecks, WindowsDevicePathsAreNotAbsolute) {
+    for (const std::string& path :
+         {"\\\\.\\" + dir.path() + "\\Games", std::string("\\\\.\\C:\\Games"), std::string("\\\\.\\PhysicalDrive0")}) {
+        auto result = settings::check_folder(path);
+        ASSERT_FALSE(result) << path;
+        EXPECT_EQ(result.error().text(), "Choose an absolute path") << path;
+        EXPECT_EQ(settings::check_path_field("kelnExe", path + "\\sorvane.exe").error().text(),
+                  "Choose an absolute path");
     }
 }
 #endif
