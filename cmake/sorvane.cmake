@@ -89,6 +89,11 @@ function(sorvane_test)
   if(T_DEFS)
     target_compile_definitions(${T_NAME} PRIVATE ${T_DEFS})
   endif()
+  if(TARGET windows_resources)
+    # A suite runs with the manifest of the programs it tests (long paths, common controls, DPI).
+    target_link_libraries(${T_NAME} PRIVATE $<TARGET_OBJECTS:windows_resources>)
+    add_dependencies(${T_NAME} windows_resources)
+  endif()
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(CMAKE_CROSSCOMPILING)
     # Under an emulator (Wine) each start costs a second or more: the suite runs as one test, whose

@@ -350,6 +350,50 @@ TEST(SpawnProcess, TheChildSeesTheProgramAsItWasNamed) {
     EXPECT_EQ(output_and_exit(request).first, program + "\n");
 }
 
+// A run deeper than the 260 characters Windows long allowed a path: a program in such a folder starts,
+// and so does one whose working folder it is, or, where Windows cannot give a program that working folder
+// (long paths off), the start fails at once and says why. Never a crash, never another folder.
+TEST(SpawnProcess, AProgramAndAWorkingFolderDeeperThan260Characters) {
+    testing_support::TempDir dir;
+    std::string deep = dir.path();
+    while (deep.size() <= 300) deep = platform::join(deep, std::string(40, 'd'));
+    ASSERT_TRUE(platform::create_folders(deep));
+    const std::string program = platform::join(deep, platform::file_name(child_program()));
+    ASSERT_TRUE(platform::copy_file_new(child_program(), program));
+    ASSERT_TRUE(platform::set_executable(program));
+
+    ProcessStart deep_program = child_steps({"out:started"});
+    deep_program.argv[0] = program;
+#ifdef _WIN32
+    // Wine cannot start a program whose path is longer than MAX_PATH at all ("File not found", in a bare
+    // program too); Windows starts it from the path's "\\?\" form. Set by whoever runs the tests under
+    // Wine, never on Windows itself.
+    const bool wine = platform::get_env("WINEPREFIX").has_value();
+#else
+    const bool wine = false;
+#endif
+    if (!wine) {
+        EXPECT_EQ(output_and_exit(deep_program), std::make_pair(std::string("started"), 0));
+    }
+
+    ProcessStart deep_folder = child_steps({"cwd"});
+    deep_folder.cwd = deep;
+    auto child = platform::spawn_process(deep_folder);
+    if (child) {
+        auto out = child->take_stdout();
+        EXPECT_EQ(read_all(out), deep + "\n");
+        EXPECT_TRUE(child->wait());
+    } else {
+#ifdef _WIN32
+        EXPECT_EQ(child.error().text(), "The working folder " + deep + " is " + std::to_string(deep.size()) +
+                                            " characters long: Windows starts a program in a folder of at most "
+                                            "258 characters unless long paths are turned on (LongPathsEnabled)");
+#else
+        ADD_FAILURE() << child.error().text();
+#endif
+    }
+}
+
 TEST(SpawnProcess, TheChildRunsInItsFolderWithExactlyItsEnvironment) {
     testing_support::TempDir dir;
     ProcessStart request = child_steps({"env:B_VALUE", "env:A_EMPTY", "env:NOT_GIVEN", "cwd"});

@@ -276,6 +276,38 @@ common::Result<std::wstring> full_path(const std::wstring& path) {
     return full;
 }
 
+// Whether this process may use paths beyond MAX_PATH without the "\\?\" prefix: the system allows it
+// (LongPathsEnabled, Windows 10 1607 and later) and the program's manifest says it is long-path aware.
+// ntdll answers both at once.
+bool long_paths_enabled() {
+    static const bool enabled = [] {
+        using Query = BOOLEAN(NTAPI*)();
+        HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        FARPROC proc = ntdll != nullptr ? GetProcAddress(ntdll, "RtlAreLongPathsEnabled") : nullptr;
+        return proc != nullptr && reinterpret_cast<Query>(reinterpret_cast<void*>(proc))() != FALSE;
+    }();
+    return enabled;
+}
+
+// The longest working folder a started program can have otherwise: the system keeps it with a trailing "\"
+// and its NUL within MAX_PATH characters. CreateProcessW takes the folder in its plain form only (a "\\?\"
+// folder is not reliably accepted, and a child would see the prefix in its own working folder).
+constexpr std::size_t kShortFolderLimit = MAX_PATH - 2;
+
+std::wstring without_long_prefix(std::wstring path) {
+    if (path.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + path.substr(8);
+    if (path.starts_with(L"\\\\?\\")) return path.substr(4);
+    return path;
+}
+
+// The program file as CreateProcessW takes it: as it is when it fits MAX_PATH, longer in its "\\?\" form,
+// which the system reads without the limit.
+std::wstring application_name(const std::wstring& full) {
+    if (full.size() < MAX_PATH || full.starts_with(L"\\\\?\\")) return full;
+    if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
 bool is_program_file(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -554,7 +586,13 @@ common::Result<ChildProcess> spawn_process(const ProcessStart& request) {
         if (!wide) return std::unexpected(wide.error());
         auto full = full_path(*wide);
         if (!full) return std::unexpected(full.error());
-        cwd = std::move(*full);
+        cwd = without_long_prefix(std::move(*full));
+        if (cwd->size() > kShortFolderLimit && !long_paths_enabled())
+            return common::fail(
+                fmt::format("The working folder {} is {} characters long: Windows starts a program "
+                            "in a folder of at most {} characters unless long paths are turned on "
+                            "(LongPathsEnabled)",
+                            request.cwd, cwd->size(), kShortFolderLimit));
     }
     std::optional<std::wstring> env;
     if (request.env) {
@@ -587,10 +625,11 @@ common::Result<ChildProcess> spawn_process(const ProcessStart& request) {
     // their own.
     const DWORD flags = CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW | CREATE_SUSPENDED;
     PROCESS_INFORMATION info{};
+    const std::wstring application = application_name(*program);
     for (int attempt = 1;; ++attempt) {
         // CreateProcessW may change the command line it is given: each attempt gets a fresh copy.
         std::wstring line_copy = *wide_line;
-        if (CreateProcessW(program->c_str(), line_copy.data(), nullptr, nullptr, TRUE, flags,
+        if (CreateProcessW(application.c_str(), line_copy.data(), nullptr, nullptr, TRUE, flags,
                            env ? static_cast<void*>(env->data()) : nullptr, cwd ? cwd->c_str() : nullptr,
                            &startup.StartupInfo, &info))
             break;
