@@ -9,7 +9,8 @@
 //     },
 //     storage: { 'sorvane.setupSeen': '1' },        // localStorage before the page's first load
 //     clock: true,                                  // Playwright's fake clock, installed before the load
-//                                                   // (or { time: Date | number } to start it at a time)
+//                                                   // (or { time: Date | number } to start it at a time,
+//                                                   // { paused: true } to keep it still until the test moves it)
 //     viewport: { width: 1120, height: 740 },       // the default
 //     backend: 'fake',                              // or 'real': calls go to a launcher-host child process
 //     hostEnv: {},                                  // with 'real': more environment for launcher-host
@@ -489,7 +490,11 @@ export async function openPage(options = {}) {
     if (clock) {
       if (!page.clock) throw new Error('This playwright-core has no fake clock');
       app.clock = page.clock;
-      await page.clock.install(typeof clock === 'object' && clock.time !== undefined ? { time: clock.time } : {});
+      const start = typeof clock === 'object' && clock.time !== undefined ? clock.time : Date.now();
+      await page.clock.install({ time: start });
+      // A paused clock moves only when the test moves it, so the page's own timers cannot fire early on a
+      // slow machine.
+      if (typeof clock === 'object' && clock.paused) await page.clock.pauseAt(start);
     }
 
     await page.goto(`${server.origin}${pagePath}`);

@@ -26,7 +26,8 @@ const available = { ...noUpdate, latestVersion: '0.4.0', updateAvailable: true, 
 async function openWith(reply, options = {}) {
   let answer = reply;
   const app = await openReady({
-    clock: true,
+    // The silent check is due 1.2 s after the start: the clock stands still until a test moves it.
+    clock: { paused: true },
     ...options,
     handlers: { check_update: () => (typeof answer === 'function' ? answer() : answer), ...(options.handlers ?? {}) },
   });
