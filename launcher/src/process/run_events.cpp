@@ -14,19 +14,23 @@ common::json::Value process_status_to_json(const ProcessStatus& status) {
 }
 
 void append_log_lines_json(std::string& out, std::span<const LogLine> lines) {
-    // The lines of a batch mostly share their source: its part of the object is written once for them.
-    std::string_view source;
-    std::string head;  // {"source":<source>,"text":
+    // The lines of a batch mostly share their source: the start of their object, {"source":<source>,"text":,
+    // is written once and then copied from where it was written.
+    const LogLine* head_line = nullptr;
+    std::size_t head_at = 0, head_size = 0;
     out += '[';
     for (const auto& line : lines) {
         if (&line != &lines.front()) out += ',';
-        if (head.empty() || line.source != source) {
-            source = line.source;
-            head = "{\"source\":";
-            common::json::append_string(head, source);
-            head += ",\"text\":";
+        if (head_line != nullptr && line.source == head_line->source) {
+            out.append(out, head_at, head_size);
+        } else {
+            head_line = &line;
+            head_at = out.size();
+            out += "{\"source\":";
+            common::json::append_string(out, line.source);
+            out += ",\"text\":";
+            head_size = out.size() - head_at;
         }
-        out += head;
         common::json::append_string(out, line.text);
         out += '}';
     }

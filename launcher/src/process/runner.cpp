@@ -238,6 +238,7 @@ common::Result<RunOutcome> spawn_and_monitor(RunContext& context, const LaunchCo
     bool disconnected = false;
     std::optional<Clock::time_point> exit_time;
     std::optional<Clock::time_point> stop_time;  // when the loop first saw the stop request
+    Clock::duration exit_poll = 1ms;
     Clock::time_point last_output;
     std::vector<LogLine> batch;  // the first `taken` lines are this pass's batch
     std::size_t taken = 0;
@@ -273,7 +274,12 @@ common::Result<RunOutcome> spawn_and_monitor(RunContext& context, const LaunchCo
             if (now - std::max(*exit_time, last_output) > drain_time || now - *exit_time > drain_limit) break;
             if (stop_time && now - std::max(*exit_time, *stop_time) > stop_drain) break;
         }
-        if (!exited && disconnected) std::this_thread::sleep_for(batch_wait);
+        // Both pipes closed while the process still runs: its end usually follows at once, so it is asked
+        // again soon, then every 60 ms.
+        if (!exited && disconnected) {
+            std::this_thread::sleep_for(exit_poll);
+            exit_poll = std::min(2 * exit_poll, Clock::duration(batch_wait));
+        }
         if (exited && disconnected) break;
     }
     hold_run_slot(*context.run_slot)->child.reset();

@@ -19,6 +19,7 @@ TEST(RunEvents, TheLogPayloadIsTheBytesOfTheWriter) {
         {{"stdout", ""}, {"stderr", "quote \" and backslash \\ and \\\" and /"}},
         {{"stdout", controls}, {"stdout", std::string("nul \0 inside", 12)}, {"stdout", "\x7F"}},
         {{"stdout", "\xEF\xBF\xBD from a replaced byte"}, {"stderr", "caf\u00e9 \u65e5\u672c \U0001F600 \u2028"}},
+        {{"stdout", "a"}, {"stderr", "b"}, {"stdout", "c"}, {"stdout", "d"}, {"launcher", "e"}, {"launcher", "f"}},
         // The launcher's own lines are not checked for UTF-8 on their way here.
         {{"launcher", "\t\xFF\xC3"}},
     };
