@@ -5,7 +5,8 @@
 # the launcher is paired with a run of each baseline, back to back, the order swapped from pair to pair; the
 # ratio is the median of the pairs' ratios. Also reports the longest time the stand-in was blocked on one
 # write to its pipe (aim: never over 100 ms), the largest batch the page received (at most 256 lines) and
-# launcher-host's peak resident memory (VmHWM) at the start of the run and at its end (aim: flat).
+# launcher-host's peak resident memory (VmHWM) at the start of the run and at its end, also for a run of
+# three times the lines (aim: flat, no higher for more lines).
 # Build the release preset first. Usage: bench/run_output.sh [lines (default 1000000)] [pairs (default 11)]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -48,10 +49,10 @@ one_run() {
   start=$EPOCHREALTIME
   if [ -n "${1:-}" ]; then
     echo "$request" | env -i HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data" \
-      PATH="$PATH" STANDIN_SCRIPT="$work/script.txt" "$host" > "$1" &
+      PATH="$PATH" STANDIN_SCRIPT="${script:-$work/script.txt}" "$host" > "$1" &
   else
     echo "$request" | env -i HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data" \
-      PATH="$PATH" STANDIN_SCRIPT="$work/script.txt" "$host" > >(cat > /dev/null) &
+      PATH="$PATH" STANDIN_SCRIPT="${script:-$work/script.txt}" "$host" > >(cat > /dev/null) &
   fi
   pid=$!
   (
@@ -108,5 +109,10 @@ bench_paired_result "run output ($lines lines to launcher.log)" "sed 's/^/[stdou
 bench_paired_result "run output ($lines lines to launcher.log)" "cat" "-" "$(bench_pair_stats < "$work/pairs-cat.txt")"
 awk -v u="$blocked_us" 'BEGIN { printf "longest blocked write of the stand-in: %.1f ms (aim: never over 100 ms)\n", u / 1000 }'
 echo "largest process-log batch: $largest lines (at most 256)"
+# Flat memory: a run of three times the lines peaks no higher.
+printf 'flood %s %s\n' "$((lines * 3))" "$work/blocked-more.txt" > "$work/script-more.txt"
+script=$work/script-more.txt one_run > /dev/null
+read -r _ hwm_more < "$work/memory.txt"
 echo "launcher-host peak resident memory (VmHWM): $((hwm_first / 1024)) MiB at the start of a run," \
-  "$((hwm_peak / 1024)) MiB at its end, over $pairs runs (aim: flat)"
+  "$((hwm_peak / 1024)) MiB at the end of the largest of $pairs runs, $((hwm_more / 1024)) MiB after" \
+  "$((lines * 3)) lines (aim: flat)"
