@@ -8,7 +8,7 @@
 
 namespace platform {
 
-common::Result<> write_atomic(const std::string& target, std::string_view bytes) {
+common::Result<> write_atomic(const std::string& target, std::string_view bytes, std::string_view temp_prefix) {
     // Refused before the folder or a temporary file is touched.
     if (auto r = check_os_path(target); !r) return r;
     auto folder = parent(target);
@@ -17,7 +17,7 @@ common::Result<> write_atomic(const std::string& target, std::string_view bytes)
     if (auto r = create_folders(*folder); !r) return common::add_context(r, fmt::format("Creating {}", *folder));
 
     // Deleted when dropped until it is renamed into place.
-    auto temp = ScratchFile::create_bare(*folder, ".tmp");
+    auto temp = ScratchFile::create_bare(*folder, temp_prefix);
     if (!temp) return std::unexpected(temp.error());
 
     if (auto r = temp->file().write_all(bytes); !r) return r;

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "lib/mod_names.hpp"
+#include "lib/folder_layout.hpp"
 #include "platform/path.hpp"
 
 namespace modman {
@@ -21,13 +21,7 @@ bool is_random_suffix(std::string_view s) {
 }  // namespace
 
 bool is_temp_file_name(std::string_view name) {
-    if (name.size() <= kRandomLength || !is_random_suffix(name.substr(name.size() - kRandomLength))) return false;
-    auto prefix = name.substr(0, name.size() - kRandomLength);
-    if (prefix == ".tmp") return true;
-    constexpr std::string_view part = ".part";
-    if (!prefix.ends_with(part)) return false;
-    auto mod = prefix.substr(0, prefix.size() - part.size());
-    return validate_mod_name(mod).has_value();
+    return name.starts_with(kTempFilePrefix) && is_random_suffix(name.substr(kTempFilePrefix.size()));
 }
 
 void remove_stale_temp_files(const std::string& mods_dir) {

@@ -5,7 +5,7 @@
 // mod (its name has no mod extension) and is left in place.
 //
 // Once the lock is held, temporary files that an interrupted operation left in D more than a minute ago
-// are removed: "<mod name>.part" and ".tmp", each followed by six letters or digits.
+// are removed: the library's own names only (kTempFilePrefix and six letters or digits).
 
 #include <chrono>
 #include <string>

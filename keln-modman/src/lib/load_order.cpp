@@ -72,7 +72,7 @@ ModResult<> write_load_order(const std::string& mods_dir, std::string_view previ
                              const std::vector<std::string>& names) {
     auto target = platform::join(mods_dir, kLoadOrderFile);
     // A link is replaced, never written through: the new file is renamed over the entry itself.
-    if (auto r = platform::write_atomic(target, compose_load_order(previous_text, names)); !r)
+    if (auto r = platform::write_atomic(target, compose_load_order(previous_text, names), kTempFilePrefix); !r)
         return os_fail(r.error());
     return {};
 }

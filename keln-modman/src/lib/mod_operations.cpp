@@ -115,7 +115,7 @@ ModResult<std::string> add_mod_file(const std::string& mods_dir, const std::stri
     // A fresh, exclusively created temporary name: a second program adding the same file at the same time
     // has its own, and no link left lying around is written through. It is deleted when dropped until it is
     // renamed into place.
-    auto temp = platform::ScratchFile::create_bare(mods_dir, file_name + ".part");
+    auto temp = platform::ScratchFile::create_bare(mods_dir, kTempFilePrefix);
     if (!temp) return os_fail(temp.error());
 
     if (auto r = fill_temp_file(temp->file(), source); !r) return std::unexpected(r.error());

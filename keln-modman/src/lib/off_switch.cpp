@@ -20,7 +20,7 @@ ModResult<> set_all_mods_off(const std::string& mods_dir, bool off) {
     auto switch_file = platform::join(mods_dir, kAllOffFile);
     if (off) {
         if (auto r = refuse_link(switch_file); !r) return r;
-        if (auto r = platform::write_atomic(switch_file, kAllOffText); !r) return os_fail(r.error());
+        if (auto r = platform::write_atomic(switch_file, kAllOffText, kTempFilePrefix); !r) return os_fail(r.error());
         return {};
     }
     if (auto r = platform::remove_file(switch_file); !r) {

@@ -12,6 +12,7 @@ namespace platform {
 
 // Errors: "path contains a NUL character" (nothing touched); "Destination has no parent directory"; "Creating {parent}: <cause>"; the temp-file
 // facility's own error; the write or flush cause alone; "Replacing {target}: <cause>".
-common::Result<> write_atomic(const std::string& target, std::string_view bytes);
+// A caller that cleans up its own leftovers names its temporary files with a prefix of its own.
+common::Result<> write_atomic(const std::string& target, std::string_view bytes, std::string_view temp_prefix = ".tmp");
 
 }  // namespace platform
