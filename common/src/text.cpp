@@ -1,5 +1,7 @@
 #include "common/text.hpp"
 
+#include <fmt/format.h>
+
 namespace common {
 
 std::string ascii_lower(std::string_view s) {
@@ -143,10 +145,23 @@ std::string utf8_lossy(std::string_view s) {
 }
 
 std::string printable(std::string_view s) {
+    const std::string text = utf8_lossy(s);
     std::string out;
-    for (char c : utf8_lossy(s)) {
-        if (c == '\0') out += "\\0";
-        else out += c;
+    out.reserve(text.size());
+    char32_t cp;
+    for (size_t i = 0; i < text.size();) {
+        size_t n = decode_one(text, i, cp);  // never 0: the text is valid UTF-8
+        switch (cp) {
+            case 0: out += "\\0"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            default:
+                if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F))
+                    out += fmt::format("\\u{{{:X}}}", static_cast<unsigned>(cp));
+                else out.append(text, i, n);
+        }
+        i += n;
     }
     return out;
 }

@@ -33,6 +33,23 @@ TEST(Text, LossyUtf8ReplacesEachInvalidSequence) {
     for (const auto& c : cases) EXPECT_EQ(common::utf8_lossy(c.in), c.out) << c.in;
 }
 
+// Text from outside (a file name, an argument) shown in a message: nothing in it can break the line or
+// reach the terminal as a control code.
+TEST(Text, PrintableEscapesControlCharacters) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"a.dll", "a.dll"},
+        {std::string("x\0y", 3), "x\\0y"},
+        {"line\nbreak\r\ttab", "line\\nbreak\\r\\ttab"},
+        {"\x1B[31mred\x7F", "\\u{1B}[31mred\\u{7F}"},
+        {"next\xC2\x85line\xC2\x9B", "next\\u{85}line\\u{9B}"},  // C1 controls, U+0085 and U+009B
+        {"bad\xFF.dll", "bad\xEF\xBF\xBD.dll"},
+        {"C:\\Games\\\xC3\xA9 \xE2\x80\xA8", "C:\\Games\\\xC3\xA9 \xE2\x80\xA8"},  // backslashes and other text stay
+    };
+    for (const auto& c : cases) EXPECT_EQ(common::printable(c.in), c.out) << c.in;
+}
+
 TEST(Text, Utf16JoinsPairsAndReplacesLoneSurrogates) {
     std::u16string s = {u'A', 0xD83D, 0xDE00, 0xD800, u'B'};
     EXPECT_EQ(common::utf16_to_utf8(s),

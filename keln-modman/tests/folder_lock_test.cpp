@@ -101,7 +101,8 @@ TEST(FolderLock, TheLongestModNameTheFileSystemTakes) {
     EXPECT_EQ(folder_tree(dir.path()),
               (std::vector<std::string>{"m/", "m/all-off.txt=" + std::string(modman::kAllOffText),
                                         "m/load-order.txt=# Load order: one mod file name per line, the first loads "
-                                        "first.\r\n" + name + "\r\n",
+                                        "first.\r\n" +
+                                            name + "\r\n",
                                         "m/" + name + "=long", "src/", "src/" + name + "=long"}))
         << "no temporary file is left behind";
 }

@@ -286,28 +286,89 @@ TEST(ModsToolCommands, OrderLeavesOutNamesThatCannotBeLines) {
 }
 
 #ifndef _WIN32  // Windows file names are UTF-16: bytes that are not UTF-8 cannot name a file there
-// Names are matched against the files' own names: a name that equals a file's only once invalid bytes are
-// shown as U+FFFD is not that file's name.
-TEST(ModsToolCommands, NamesThatAreNotValidTextMatchOnlyThemselves) {
+// A file name that is not valid UTF-8 is shown with U+FFFD in place of each invalid sequence, and a name given
+// as shown picks that file when it is the only one so shown: the launcher, whose commands carry text only,
+// can name it no other way. A name equal to a file's own name byte for byte picks that file first.
+TEST(ModsToolCommands, NamesThatAreNotValidText) {
     // clang-format off
     run_cases({
-        {"another unreadable name is not this one", {{"m/\xff.dll", "f"}}, {"--dir", "m", "disable", "\xfe.dll"}, 1, "",
-         "Error: there is no mod named \uFFFD.dll\n", {"m/", "m/\xff.dll=f"}},
-        {"the name as typed, byte for byte", {{"m/\xff.dll", "f"}, {"m/\xfe.dll", "e"}},
+        {"the name as shown picks the one file so shown", {{"m/\xff.dll", "f"}},
+         {"--dir", "m", "remove", "\uFFFD.DLL"}, 0, "Moved \uFFFD.DLL to removed.\n", "",
+         {"m/", "m/removed/", "m/removed/\xff.dll=f"}},
+        {"and so does another unreadable name shown the same", {{"m/\xff.dll", "f"}},
+         {"--dir", "m", "disable", "\xfe.dll"}, 0, "\uFFFD.dll is disabled.\n", "",
+         {"m/", "m/disabled/", "m/disabled/\xff.dll=f"}},
+        {"the name as typed, byte for byte, picks its file among several", {{"m/\xff.dll", "f"}, {"m/\xfe.dll", "e"}},
          {"--dir", "m", "disable", "\xFF.DLL"}, 0, "\uFFFD.DLL is disabled.\n", "",
          {"m/", "m/disabled/", "m/disabled/\xff.dll=f", "m/\xfe.dll=e"}},
-        {"U+FFFD as shown does not stand for the file", {{"m/\xff.dll", "f"}}, {"--dir", "m", "remove", "\uFFFD.dll"},
-         1, "", "Error: there is no mod named \uFFFD.dll\n", {"m/", "m/\xff.dll=f"}},
-        {"nor for one of several", {{"m/\xff.dll", "f"}, {"m/\xfe.dll", "e"}}, {"--dir", "m", "enable", "\uFFFD.dll"},
-         1, "", "Error: \uFFFD.dll could be any of 2 files whose names are not valid text; rename them\n",
+        {"the name as shown stands for none of several", {{"m/\xff.dll", "f"}, {"m/\xfe.dll", "e"}},
+         {"--dir", "m", "disable", "\uFFFD.dll"}, 1, "",
+         "Error: \uFFFD.dll could be any of 2 files whose names are not valid text; rename them\n",
          {"m/", "m/\xfe.dll=e", "m/\xff.dll=f"}},
-        {"a file really named with U+FFFD is found", {{"m/\xff.dll", "f"}, {"m/\uFFFD.dll", "r"}},
+        {"a file really named with U+FFFD is its own name", {{"m/\xff.dll", "f"}, {"m/\uFFFD.dll", "r"}},
          {"--dir", "m", "disable", "\uFFFD.dll"}, 0, "\uFFFD.dll is disabled.\n", "",
          {"m/", "m/disabled/", "m/disabled/\uFFFD.dll=r", "m/\xff.dll=f"}},
+        {"an enabled copy in one folder and a disabled one in the other", {{"m/\xff.dll", "f"},
+         {"m/disabled/\xfe.dll", "e"}}, {"--dir", "m", "enable", "\uFFFD.dll"}, 1, "",
+         "Error: \uFFFD.dll is both enabled and disabled; remove it, then add the copy you want\n",
+         {"m/", "m/disabled/", "m/disabled/\xfe.dll=e", "m/\xff.dll=f"}},
+        {"order says what keeps the name out of the load order", {{"m/\xff.dll", "f"}},
+         {"--dir", "m", "order", "\uFFFD.dll", "1"}, 1, "",
+         "Error: \uFFFD.dll: a name that is not valid text cannot be listed; rename it\n", {"m/", "m/\xff.dll=f"}},
+    });
+    // clang-format on
+}
+
+// Control characters of a name reach an error text escaped; order says why a name with a line break
+// cannot be listed.
+TEST(ModsToolCommands, ControlCharactersInNames) {
+    // clang-format off
+    run_cases({
+        {"a line break", {{"m/a\nb.dll", "x"}}, {"--dir", "m", "order", "a\nb.dll", "1"}, 1, "",
+         "Error: a\\nb.dll: a name holding a line break cannot be listed; rename it\n", {"m/", "m/a\nb.dll=x"}},
+        {"a carriage return", {{"m/\rb.dll", "x"}}, {"--dir", "m", "order", "\rb.dll", "1"}, 1, "",
+         "Error: \\rb.dll: a name holding a line break cannot be listed; rename it\n", {"m/", "m/\rb.dll=x"}},
+        {"a tab in front", {{"m/\tb.dll", "x"}}, {"--dir", "m", "order", "\tb.dll", "1"}, 1, "",
+         "Error: \\tb.dll: a name starting with # or a space cannot be listed; rename it\n", {"m/", "m/\tb.dll=x"}},
+        {"no such mod", {}, {"--dir", "m", "enable", "\x1B[2Jx.dll"}, 1, "",
+         "Error: there is no mod named \\u{1B}[2Jx.dll\n", {}},
+        {"a refused name", {}, {"--dir", "m", "disable", "a\x07.txt"}, 1, "",
+         "Error: a\\u{7}.txt is not a mod file name (a .dll or .asi file, without folders)\n", {}},
+        {"not enabled", {{"m/disabled/a\nb.dll", "x"}}, {"--dir", "m", "order", "a\nb.dll", "1"}, 1, "",
+         "Error: a\\nb.dll is not an enabled mod\n", {"m/", "m/disabled/", "m/disabled/a\nb.dll=x"}},
+        {"a source that is no file", {}, {"--dir", "m", "add", "src\n/a.dll"}, 1, "",
+         "Error: src\\n/a.dll is not a file\n", {}},
     });
     // clang-format on
 }
 #endif
+
+// A mods folder path that names something else than a folder: the changing commands say so, and nothing is
+// created or written.
+TEST(ModsToolCommands, ModsFolderThatIsNotAFolder) {
+    testing_support::TempDir dir;
+    dir.write("file", "keep");
+    dir.write("src/m.dll", "m");
+    std::vector<std::string> targets = {"file"};
+#ifndef _WIN32  // a named pipe cannot stand in a folder on Windows, and /dev/null has no counterpart there
+    platform::RunRequest mkfifo;
+    mkfifo.argv = {"mkfifo", dir.at("fifo")};
+    ASSERT_TRUE(platform::run_captured(mkfifo));
+    targets.insert(targets.end(), {"fifo", "/dev/null"});
+#endif
+    const auto before = folder_tree(dir.path());
+    for (const auto& target : targets) {
+        for (const auto& args : {Args{"add", "src/m.dll"}, Args{"add", "src/m.dll", "--overwrite"},
+                                 Args{"disable", "m.dll"}, Args{"order", "m.dll", "1"}, Args{"off"}, Args{"on"}}) {
+            Args full = {"--dir", target};
+            full.insert(full.end(), args.begin(), args.end());
+            auto run = run_tool(full, dir.path());
+            EXPECT_EQ(run.exit_code, 1) << target << " " << args[0];
+            EXPECT_EQ(run.err, "Error: the mods folder " + target + " is not a folder\n") << target << " " << args[0];
+        }
+    }
+    EXPECT_EQ(folder_tree(dir.path()), before);
+}
 
 #ifndef _WIN32  // a named pipe cannot stand in a folder on Windows (pipes live in \\.\pipe\ only)
 TEST(ModsToolCommands, ALoadOrderThatIsAPipeIsNotWaitedFor) {

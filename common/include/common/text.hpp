@@ -27,7 +27,9 @@ std::string_view trim_ascii(std::string_view s);
 bool is_valid_utf8(std::string_view s);
 // Decodes UTF-8, putting U+FFFD in place of each invalid sequence (the maximal-subpart rule).
 std::string utf8_lossy(std::string_view s);
-// Text for a message: invalid UTF-8 replaced as by utf8_lossy, a NUL shown as \0.
+// Text from outside (a file name, an argument) for a message: invalid UTF-8 replaced as by utf8_lossy, and
+// the control characters (U+0000 to U+001F, U+007F to U+009F) escaped, so that none can break the message's
+// line or reach a terminal as a control code: \0, \t, \n, \r, and the others as \u{1B}.
 std::string printable(std::string_view s);
 void utf8_append(std::string& out, char32_t c);
 // Decodes UTF-16 code units (surrogate pairs joined); a lone surrogate becomes U+FFFD.

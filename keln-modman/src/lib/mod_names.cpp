@@ -50,27 +50,37 @@ ModResult<std::optional<std::size_t>> match_mod_name(const std::vector<std::stri
                                                      std::string_view name) {
     for (std::size_t i = 0; i < file_names.size(); ++i)
         if (names_match(file_names[i], name)) return std::optional<std::size_t>(i);
+    // Only names that are not valid UTF-8 change when shown; every other name failed the match above.
     const auto shown = common::utf8_lossy(name);
+    std::optional<std::size_t> found;
     std::size_t alike = 0;
-    for (const auto& file_name : file_names)
-        if (!common::is_valid_utf8(file_name) && names_match(common::utf8_lossy(file_name), shown)) ++alike;
+    for (std::size_t i = 0; i < file_names.size(); ++i) {
+        if (common::is_valid_utf8(file_names[i]) || !names_match(common::utf8_lossy(file_names[i]), shown)) continue;
+        if (!found) found = i;
+        ++alike;
+    }
     if (alike > 1)
-        return mod_fail(
-            ModErrorKind::InvalidInput,
-            fmt::format("{} could be any of {} files whose names are not valid text; rename them", shown, alike));
-    return std::optional<std::size_t>{};
+        return mod_fail(ModErrorKind::InvalidInput,
+                        fmt::format("{} could be any of {} files whose names are not valid text; rename them",
+                                    common::printable(name), alike));
+    return found;
 }
 
-bool reads_back_as_load_order_line(std::string_view name) {
-    return !name.empty() && common::is_valid_utf8(name) && name.find_first_of("\r\n") == std::string_view::npos &&
-           !name.starts_with('#') && common::trim_unicode(name) == name;
+std::optional<std::string_view> load_order_line_problem(std::string_view name) {
+    if (name.empty()) return "an empty name";
+    if (!common::is_valid_utf8(name)) return "a name that is not valid text";
+    if (name.find_first_of("\r\n") != std::string_view::npos) return "a name holding a line break";
+    if (name.starts_with('#') || common::trim_unicode(name) != name) return "a name starting with # or a space";
+    return std::nullopt;
 }
+
+bool reads_back_as_load_order_line(std::string_view name) { return !load_order_line_problem(name); }
 
 ModResult<> validate_mod_name(std::string_view name) {
     auto refuse = [&] {
         return mod_fail(
             ModErrorKind::InvalidInput,
-            fmt::format("{} is not a mod file name (a .dll or .asi file, without folders)", common::utf8_lossy(name)));
+            fmt::format("{} is not a mod file name (a .dll or .asi file, without folders)", common::printable(name)));
     };
     if (name.find_first_of("/\\:") != std::string_view::npos || name.find('\0') != std::string_view::npos)
         return refuse();

@@ -19,13 +19,16 @@ bool is_asi_name(std::string_view file_name);
 bool names_match(std::string_view a, std::string_view b);
 
 // The file name (as on disk) that a name given by a user picks: the first equal to it without regard to ASCII
-// case. A name equal to a file's name only once invalid UTF-8 is shown as U+FFFD is not that file's name and
-// picks nothing, so one unreadable name never stands for another; when it is so equal to several files it is
-// refused as ambiguous (InvalidInput), since the user cannot tell them apart either.
+// case; else the one file whose name is equal to it once invalid UTF-8 on both sides is shown as U+FFFD, as
+// every list shows it (the launcher's commands carry text, which cannot name such a file any other way).
+// When several files are so equal the name is refused as ambiguous (InvalidInput): the user cannot tell
+// them apart either.
 ModResult<std::optional<std::size_t>> match_mod_name(const std::vector<std::string>& file_names, std::string_view name);
 
-// True when a name written as a line of load-order.txt reads back as exactly that name: valid UTF-8, not
-// empty, no CR or LF, no leading '#', no white space at either end.
+// Why a name written as a line of load-order.txt would not read back as exactly that name ("a name holding
+// a line break", ...), or nothing when it would: valid UTF-8, not empty, no CR or LF, no leading '#', no
+// white space at either end.
+std::optional<std::string_view> load_order_line_problem(std::string_view name);
 bool reads_back_as_load_order_line(std::string_view name);
 
 // Refuses (kind InvalidInput) a name with a folder separator or ':', a name that is not a single path

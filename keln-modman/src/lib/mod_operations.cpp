@@ -52,7 +52,7 @@ ModResult<Copies> find_copies(const std::string& mods_dir, std::string_view name
 }
 
 ModError no_mod_named(std::string_view name) {
-    return ModError{ModErrorKind::NotFound, fmt::format("there is no mod named {}", common::utf8_lossy(name))};
+    return ModError{ModErrorKind::NotFound, fmt::format("there is no mod named {}", common::printable(name))};
 }
 
 // Copies the source's bytes into the open temporary file and closes it.
@@ -80,10 +80,12 @@ ModResult<> install_temp_file(const std::string& mods_dir, const std::string& te
             if (auto r = platform::rename_replace(temp, target); !r) return os_fail(r.error());
             return {};
         }
-        if (!overwrite) return mod_fail(ModErrorKind::AlreadyExists, fmt::format("{} is already installed", name));
+        if (!overwrite)
+            return mod_fail(ModErrorKind::AlreadyExists,
+                            fmt::format("{} is already installed", common::printable(name)));
         if (auto r = move_to_removed(mods_dir, target); !r && r.error().kind != ModErrorKind::NotFound) return r;
     }
-    return mod_fail(ModErrorKind::AlreadyExists, fmt::format("{} is already installed", name));
+    return mod_fail(ModErrorKind::AlreadyExists, fmt::format("{} is already installed", common::printable(name)));
 }
 
 }  // namespace
@@ -92,10 +94,10 @@ ModResult<std::string> add_mod_file(const std::string& mods_dir, const std::stri
     if (auto r = check_mods_folder(mods_dir); !r) return std::unexpected(r.error());
     auto file_name = platform::file_name(source);
     if (file_name.empty() || !common::is_valid_utf8(file_name))
-        return mod_fail(ModErrorKind::InvalidInput, fmt::format("{} is not a mod file", common::utf8_lossy(source)));
+        return mod_fail(ModErrorKind::InvalidInput, fmt::format("{} is not a mod file", common::printable(source)));
     if (auto r = validate_mod_name(file_name); !r) return std::unexpected(r.error());
     if (!platform::is_file(source))
-        return mod_fail(ModErrorKind::NotFound, fmt::format("{} is not a file", common::utf8_lossy(source)));
+        return mod_fail(ModErrorKind::NotFound, fmt::format("{} is not a file", common::printable(source)));
 
     // D is created here rather than just before the copy, to hold the lock; a missing D has no copies that
     // the steps in between could refuse.
@@ -107,10 +109,11 @@ ModResult<std::string> add_mod_file(const std::string& mods_dir, const std::stri
     auto existing = copies->all();
     for (const auto& copy : existing)
         if (same_file(copy, source))
-            return mod_fail(ModErrorKind::InvalidInput,
-                            fmt::format("{} is that file already; use enable or disable", file_name));
+            return mod_fail(ModErrorKind::InvalidInput, fmt::format("{} is that file already; use enable or disable",
+                                                                    common::printable(file_name)));
     if (!existing.empty() && !overwrite)
-        return mod_fail(ModErrorKind::AlreadyExists, fmt::format("{} is already installed", file_name));
+        return mod_fail(ModErrorKind::AlreadyExists,
+                        fmt::format("{} is already installed", common::printable(file_name)));
 
     // A fresh, exclusively created temporary name: a second program adding the same file at the same time
     // has its own, and no link left lying around is written through. It is deleted when dropped until it is
@@ -159,7 +162,7 @@ ModResult<> set_mod_file_enabled(const std::string& mods_dir, std::string_view n
     auto both = [&] {
         return mod_fail(ModErrorKind::AlreadyExists,
                         fmt::format("{} is both enabled and disabled; remove it, then add the copy you want",
-                                    common::utf8_lossy(name)));
+                                    common::printable(name)));
     };
     if (*from && *to) return both();
     if (!*from && *to) return {};
@@ -194,13 +197,12 @@ ModResult<> set_load_position(const std::string& mods_dir, std::string_view name
     auto index = match_mod_name(current, name);
     if (!index) return std::unexpected(index.error());
     if (!*index)
-        return mod_fail(ModErrorKind::NotFound, fmt::format("{} is not an enabled mod", common::utf8_lossy(name)));
+        return mod_fail(ModErrorKind::NotFound, fmt::format("{} is not an enabled mod", common::printable(name)));
     std::string moved = current[**index];
     // Read back, such a line would be taken as a comment, trimmed, split into several lines or changed.
-    if (!reads_back_as_load_order_line(moved))
+    if (auto problem = load_order_line_problem(moved))
         return mod_fail(ModErrorKind::InvalidInput,
-                        fmt::format("{}: a name starting with # or a space cannot be listed; rename it",
-                                    common::utf8_lossy(moved)));
+                        fmt::format("{}: {} cannot be listed; rename it", common::printable(moved), *problem));
     current.erase(current.begin() + static_cast<std::ptrdiff_t>(**index));
     auto at = std::min<std::uint64_t>(current.size(), position - 1);
     current.insert(current.begin() + static_cast<std::ptrdiff_t>(at), moved);

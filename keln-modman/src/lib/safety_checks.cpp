@@ -24,6 +24,10 @@ std::optional<std::string> find_game_folder(const std::string& path) {
 
 ModResult<> check_mods_folder(const std::string& mods_dir) {
     if (mods_dir.empty()) return mod_fail(ModErrorKind::InvalidInput, "cannot make an empty path absolute");
+    // A file, pipe or device where the folder should be: no operation could write into it.
+    if (auto info = platform::stat(mods_dir); info && info->type != platform::FileType::folder)
+        return mod_fail(ModErrorKind::InvalidInput,
+                        fmt::format("the mods folder {} is not a folder", common::printable(mods_dir)));
     for (const auto& checked : {mods_dir, disabled_folder(mods_dir), removed_folder(mods_dir)}) {
         auto absolute = platform::absolute_path(checked);
         if (!absolute) return os_fail(absolute.error());
@@ -35,7 +39,7 @@ ModResult<> check_mods_folder(const std::string& mods_dir) {
             return mod_fail(ModErrorKind::PermissionDenied,
                             fmt::format("{} is inside the game folder ({}), links and junctions followed, where "
                                         "Sorvane never writes; keep sorvane.exe and its mods in a folder of their own",
-                                        common::utf8_lossy(checked), common::utf8_lossy(*game)));
+                                        common::printable(checked), common::printable(*game)));
         }
     }
     return {};
@@ -47,7 +51,7 @@ ModResult<> refuse_link(const std::string& path) {
     if (info->type == platform::FileType::link) {
         return mod_fail(
             ModErrorKind::PermissionDenied,
-            fmt::format("{} is a link or junction; Sorvane does not write through links", common::utf8_lossy(path)));
+            fmt::format("{} is a link or junction; Sorvane does not write through links", common::printable(path)));
     }
     return {};
 }

@@ -51,7 +51,9 @@ Result<std::string> mods_folder(const settings::Config& config) {
 
 Result<Value> build_mod_list(const std::string& dir) {
     auto records = modman::list_mod_entries(dir);
-    if (!records) return common::fail_with_context(from_mod_error(records.error()), fmt::format("Reading {}", dir));
+    if (!records)
+        return common::fail_with_context(from_mod_error(records.error()),
+                                         fmt::format("Reading {}", common::printable(dir)));
 
     Value mods = Value::array();
     for (const auto& record : *records) {

@@ -251,6 +251,21 @@ TEST(ModCommands, PathThatIsNotUtf8CannotBeListed) {
     m.host.dir().write("rt/mods/bad\xff.dll", "x");
     EXPECT_EQ(error_of(m.call("list_mods")), "path contains invalid UTF-8 characters");
 }
+
+// A name given as the list shows it (U+FFFD for each invalid sequence) picks the one file so shown, so the
+// launcher can set such a mod aside; two such files stay refused as ambiguous.
+TEST(ModCommands, ModWhoseNameIsNotUtf8IsNamedAsShown) {
+    ModHost m;
+    m.host.dir().write("rt/mods/bad\xff.dll", "x");
+    auto removed = m.call("remove_mod", {{"name", "bad\uFFFD.dll"}});
+    EXPECT_EQ(removed["ok"]["mods"], Value::array()) << removed;
+    EXPECT_EQ(m.host.dir().read("rt/mods/removed/bad\xff.dll"), "x");
+
+    m.host.dir().write("rt/mods/bad\xfe.dll", "1");
+    m.host.dir().write("rt/mods/bad\xfd.dll", "2");
+    EXPECT_EQ(error_of(m.call("set_mod_enabled", {{"name", "bad\uFFFD.dll"}, {"enabled", false}})),
+              "bad\uFFFD.dll could be any of 2 files whose names are not valid text; rename them");
+}
 #endif
 
 // The launcher and sorvane-mods change one mods folder at the same time: every mod ends up exactly once,
