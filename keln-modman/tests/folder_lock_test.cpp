@@ -10,12 +10,15 @@
 #include "lib/off_switch.hpp"
 #include "platform/file.hpp"
 #include "platform/fs.hpp"
+#include "testing/links.hpp"
 #include "testing/temp_dir.hpp"
 #include "tool_runner.hpp"
 
 namespace {
 
 using namespace mods_tests;
+using Args = std::vector<std::string>;
+using testing_support::make_file_link;
 namespace fs = std::filesystem;
 
 TEST(FolderLock, AChangeWaitsForAnotherProgramAndThenGivesUp) {
@@ -106,6 +109,89 @@ TEST(FolderLock, TheLongestModNameTheFileSystemTakes) {
                                         "m/" + name + "=long", "src/", "src/" + name + "=long"}))
         << "no temporary file is left behind";
 }
+
+// The lock file is opened by name like every file the library writes: never through a link, and never
+// when something else than a file stands there; nothing is changed then.
+TEST(FolderLock, TheLockIsTakenOnlyOnAFileOfItsOwn) {
+    testing_support::TempDir dir;
+    dir.write("Game/game_scarlett_master.exe", "game");
+    dir.mkdir("Game/sub");
+    dir.write("Game/sub/existing", "keep");
+    dir.write("m/a.dll", "a");
+    const std::string lock = native("m/.sorvane-mods.lock");
+    auto refused = [&](const std::string& message) {
+        const auto before = testing_support::folder_tree(dir.path());
+        auto run = run_tool({"--dir", "m", "disable", "a.dll"}, dir.path());
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.err, "Error: " + message + "\n");
+        EXPECT_EQ(testing_support::folder_tree(dir.path()), before);
+    };
+    const std::string link_refusal = lock + " is a link or junction; Sorvane does not write through links";
+    if (make_file_link(dir.at("Game/sub/created-by-lock"), dir.at("m/.sorvane-mods.lock"))) {
+        refused(link_refusal);
+        EXPECT_FALSE(platform::exists(dir.at("Game/sub/created-by-lock")));
+        ASSERT_TRUE(platform::remove_file(dir.at("m/.sorvane-mods.lock")));
+        make_file_link(dir.at("Game/sub/existing"), dir.at("m/.sorvane-mods.lock"));
+        refused(link_refusal);
+        ASSERT_TRUE(platform::remove_file(dir.at("m/.sorvane-mods.lock")));
+    }
+    dir.mkdir("m/.sorvane-mods.lock");
+    refused(lock + " is not a regular file");
+    ASSERT_TRUE(platform::remove_empty_folder(dir.at("m/.sorvane-mods.lock")));
+#ifndef _WIN32  // a named pipe cannot stand in a folder on Windows
+    platform::RunRequest mkfifo;
+    mkfifo.argv = {"mkfifo", dir.at("m/.sorvane-mods.lock")};
+    ASSERT_TRUE(platform::run_captured(mkfifo));
+    refused(lock + " is not a regular file");
+    ASSERT_TRUE(platform::remove_file(dir.at("m/.sorvane-mods.lock")));
+#endif
+    auto disabled = run_tool({"--dir", "m", "disable", "a.dll"}, dir.path());
+    EXPECT_EQ(disabled.exit_code, 0) << disabled.err;
+}
+
+#ifndef _WIN32  // Unix users and permission bits
+// A lock file that another user made (0644: readable, not writable here) does not stop a user who may change
+// the folder: the lock needs only to read it.
+TEST(FolderLock, ALockFileOfAnotherUserStopsNoOneWhoMayChangeTheFolder) {
+    testing_support::TempDir dir;
+    dir.write("m/a.dll", "a");
+    dir.write("m/.sorvane-mods.lock", "");
+    fs::permissions(dir.at("m/.sorvane-mods.lock"), fs::perms(0644));
+    auto system = [&](const Args& argv) {
+        platform::RunRequest request;
+        request.argv = argv;
+        auto done = platform::run_captured(request);
+        EXPECT_TRUE(done && done->exit_code == 0) << argv[0];
+        return done ? done->out : std::string();
+    };
+    std::vector<std::string> as_other_user;
+    if (system({"id", "-u"}) == "0\n") {
+        // Root may write any file: the tool runs as nobody in a folder that nobody owns, the lock staying root's.
+        fs::permissions(dir.path(), fs::perms(0755));
+        system({"chown", "65534:65534", dir.at("m"), dir.at("m/a.dll")});
+        as_other_user = {"--reuid=65534", "--regid=65534", "--clear-groups", kToolPath};
+    } else {
+        fs::permissions(dir.at("m/.sorvane-mods.lock"), fs::perms(0444));  // the same for this user
+    }
+    auto run = [&](const Args& args) {
+        if (as_other_user.empty()) return run_tool(args, dir.path());
+        Args full = as_other_user;
+        full.insert(full.end(), args.begin(), args.end());
+        return run_program("/usr/bin/setpriv", full, dir.path());
+    };
+    auto disabled = run({"--dir", "m", "disable", "a.dll"});
+    EXPECT_EQ(disabled.exit_code, 0) << disabled.err;
+    EXPECT_EQ(disabled.out, "a.dll is disabled.\n");
+    EXPECT_EQ(dir.read("m/disabled/a.dll"), "a");
+
+    // And it is still a lock: while another program holds it, the change waits and gives up.
+    bool held_elsewhere = false;
+    auto other = platform::ExclusiveFileLock::try_acquire(dir.at("m/.sorvane-mods.lock"), held_elsewhere);
+    ASSERT_TRUE(other) << other.error().text();
+    auto busy = run({"--dir", "m", "enable", "a.dll"});
+    EXPECT_EQ(busy.err, "Error: Another program is changing the mods folder; try again\n");
+}
+#endif
 
 TEST(FolderLock, TheLockFileIsNeverListedAsAMod) {
     testing_support::TempDir dir;

@@ -214,7 +214,11 @@ ExclusiveFileLock::~ExclusiveFileLock() = default;
 
 Result<ExclusiveFileLock> ExclusiveFileLock::try_acquire(const std::string& path, bool& held_elsewhere) {
     held_elsewhere = false;
-    auto file = posix::open_regular_file(path, O_RDWR | O_CREAT);
+    // Never through a link. flock needs no write access: a lock file that another user made, readable
+    // here, locks all the same.
+    auto file = posix::open_regular_file(path, O_RDWR | O_CREAT | O_NOFOLLOW);
+    if (!file && file.error().kind == common::ErrorKind::permission_denied)
+        file = posix::open_regular_file(path, O_RDONLY | O_NOFOLLOW);
     if (!file) return std::unexpected(std::move(file.error()));
     if (::flock(file->get(), LOCK_EX | LOCK_NB) != 0) {
         int code = errno;

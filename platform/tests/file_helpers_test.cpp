@@ -12,6 +12,7 @@
 #include "platform/path.hpp"
 #include "platform/process.hpp"
 #include "platform/temp_file.hpp"
+#include "testing/links.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace {
@@ -188,6 +189,33 @@ TEST(ExclusiveFileLock, HeldUntilReleasedOrDestroyed) {
         platform::ExclusiveFileLock moved = std::move(*third);
     }
     EXPECT_TRUE(platform::ExclusiveFileLock::try_acquire(path, elsewhere));
+}
+
+// A lock file is opened as a file of its own: a link there is refused, never followed (nothing is created
+// where it points), and a file that cannot be written here is locked all the same.
+TEST(ExclusiveFileLock, NeverThroughALinkAndAReadOnlyFileLocksToo) {
+    TempDir dir;
+    bool elsewhere = true;
+    const std::string read_only = dir.write("read-only.lock", "");
+    fs::permissions(read_only, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    auto first = platform::ExclusiveFileLock::try_acquire(read_only, elsewhere);
+    ASSERT_TRUE(first) << first.error().text();
+    EXPECT_FALSE(platform::ExclusiveFileLock::try_acquire(read_only, elsewhere));
+    EXPECT_TRUE(elsewhere);
+    first->release();
+    fs::permissions(read_only, fs::perms::owner_write, fs::perm_options::add);
+
+    dir.write("target", "keep");
+    for (const std::string target : {dir.at("missing"), dir.at("target")}) {
+        const std::string link = dir.at("lock-link");
+        if (!testing_support::make_file_link(target, link)) GTEST_SKIP() << testing_support::kNoLinksHere;
+        auto through = platform::ExclusiveFileLock::try_acquire(link, elsewhere);
+        EXPECT_FALSE(through) << target;
+        EXPECT_FALSE(elsewhere);
+        ASSERT_TRUE(platform::remove_file(link));
+    }
+    EXPECT_FALSE(platform::exists(dir.at("missing")));
+    EXPECT_EQ(dir.read("target"), "keep");
 }
 
 }  // namespace

@@ -359,9 +359,19 @@ ExclusiveFileLock::~ExclusiveFileLock() = default;
 
 Result<ExclusiveFileLock> ExclusiveFileLock::try_acquire(const std::string& path, bool& held_elsewhere) {
     held_elsewhere = false;
-    auto opened = win32::open_regular_file(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+    // The entry itself, never a link's target (refused below). LockFileEx needs no write access: a lock file
+    // that cannot be written here locks all the same.
+    const DWORD flags = FILE_FLAG_OPEN_REPARSE_POINT;
+    auto opened = win32::open_regular_file(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, flags);
+    if (!opened && opened.error().kind == common::ErrorKind::permission_denied)
+        opened = win32::open_regular_file(path, GENERIC_READ, OPEN_EXISTING, flags);
     if (!opened) return std::unexpected(std::move(opened.error()));
     UniqueHandle file = std::move(*opened);
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &tag, sizeof tag))
+        return std::unexpected(last_error());
+    constexpr DWORD kStoppedOnSymlink = 681;  // ERROR_STOPPED_ON_SYMLINK, which MinGW's headers lack
+    if (is_link_tag(tag.FileAttributes, tag.ReparseTag)) return std::unexpected(error_of(kStoppedOnSymlink));
     // The whole file, however long it grows; another handle, in this process or another, is refused at once.
     OVERLAPPED whole{};
     if (!LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) {

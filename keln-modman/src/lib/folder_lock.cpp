@@ -2,7 +2,11 @@
 
 #include <ctime>
 
+#include <fmt/format.h>
+
+#include "common/text.hpp"
 #include "lib/folder_layout.hpp"
+#include "lib/safety_checks.hpp"
 #include "platform/path.hpp"
 
 namespace modman {
@@ -44,9 +48,16 @@ ModResult<platform::ExclusiveFileLock> lock_mods_folder(const std::string& mods_
     } else if (!platform::exists(mods_dir)) {
         return platform::ExclusiveFileLock{};
     }
+    // Opened by name like every file the library writes: a link there is refused with the library's own
+    // message, and anything else than a file is named. The lock itself refuses both again, so that nothing
+    // put there meanwhile is written through or waited for.
+    const auto lock_file = platform::join(mods_dir, kFolderLockFile);
+    if (auto r = refuse_link(lock_file); !r) return std::unexpected(r.error());
+    if (auto info = platform::lstat(lock_file); info && info->type != platform::FileType::file)
+        return mod_fail(ModErrorKind::InvalidInput,
+                        fmt::format("{} is not a regular file", common::printable(lock_file)));
     bool held_elsewhere = false;
-    auto lock = platform::ExclusiveFileLock::acquire_within(platform::join(mods_dir, kFolderLockFile), kFolderLockWait,
-                                                            held_elsewhere);
+    auto lock = platform::ExclusiveFileLock::acquire_within(lock_file, kFolderLockWait, held_elsewhere);
     if (!lock) {
         if (held_elsewhere) return mod_fail(ModErrorKind::Other, std::string(kFolderBusyMessage));
         return os_fail(lock.error());

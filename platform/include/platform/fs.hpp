@@ -116,6 +116,11 @@ public:
     ExclusiveFileLock& operator=(ExclusiveFileLock&&) noexcept;
     ~ExclusiveFileLock();
     // Opens (creating when missing) and locks the file. `held_elsewhere` is set when another holder has it.
+    // The file is opened by name as a file of its own: a link there is refused, never followed (here
+    // "too many levels of symbolic links", on Windows "stopped on a symbolic link"), a folder is the
+    // system's error, anything else that is not a regular file "{path} is not a regular file", and none of
+    // them is waited for. A lock file that cannot be written here (another user's, read-only) is locked
+    // through a read-only open.
     static Result<ExclusiveFileLock> try_acquire(const std::string& path, bool& held_elsewhere);
     // Tries again and again while another holder has it, for at most `limit`; `held_elsewhere` is set when
     // it was still held when the time ran out.
