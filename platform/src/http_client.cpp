@@ -216,6 +216,9 @@ common::Result<std::string> Response::read_all(std::chrono::milliseconds limit, 
         // Each read waits no longer than a read may, and never past the end of the whole.
         const auto now = Clock::now();
         bool timed_out = now >= deadline;
+        // Which bound this read waits for, decided before it: a system's wait may end a little early, so
+        // the clock after it cannot tell.
+        const bool whole_bounds_it = deadline <= now + request_timeout_;
         std::size_t n = 0;
         if (!timed_out) {
             auto got = read_by(buffer, std::min(deadline, now + request_timeout_), timed_out);
@@ -223,7 +226,7 @@ common::Result<std::string> Response::read_all(std::chrono::milliseconds limit, 
             n = *got;
         }
         if (timed_out) {
-            if (Clock::now() >= deadline)
+            if (whole_bounds_it)
                 return common::fail(fmt::format("The response from {} did not arrive whole within {}", url_,
                                                 detail::duration_text(limit)));
             return common::fail(fmt::format("The response from {} stalled for more than {}", url_,
