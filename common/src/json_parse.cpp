@@ -373,6 +373,21 @@ Result<Value> parse(std::string_view text) {
     return tree_to_value(*tree);
 }
 
+const Node* find_member(const Node& object, std::string_view key, bool* repeated) {
+    if (repeated) *repeated = false;
+    if (object.kind != Kind::object) return nullptr;
+    const Node* found = nullptr;
+    for (const auto& member : object.members) {
+        if (member.key != key) continue;
+        if (found) {
+            if (repeated) *repeated = true;
+            return nullptr;
+        }
+        found = &member.value;
+    }
+    return found;
+}
+
 Node tree_from_value(const Value& value) {
     Node node;
     switch (value.type()) {
@@ -422,6 +437,15 @@ Node tree_from_value(const Value& value) {
             break;
     }
     return node;
+}
+
+void forget_positions(Node& node) {
+    node.pos = Position{};
+    for (auto& item : node.items) forget_positions(item);
+    for (auto& member : node.members) {
+        member.key_pos = Position{};
+        forget_positions(member.value);
+    }
 }
 
 Value tree_to_value(const Node& node) {

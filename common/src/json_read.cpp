@@ -91,6 +91,10 @@ Error invalid_value(const Node& node, std::string_view expected) {
     return error_at(node, fmt::format("invalid value: {}, expected {}", describe(node), expected));
 }
 
+Error duplicate_field(const Position& key_pos, std::string_view key) {
+    return error_at(key_pos, fmt::format("duplicate field `{}`", key));
+}
+
 Result<std::string> read_string(const Node& node) {
     if (node.kind != Kind::string) return fail(invalid_type(node, "a string"));
     return node.text;
@@ -279,7 +283,7 @@ Result<> RecordReader::read_members() {
             }
         }
         if (!binding) continue;
-        if (binding->seen) return fail(error_at(member.key_pos, fmt::format("duplicate field `{}`", member.key)));
+        if (binding->seen) return fail(duplicate_field(member.key_pos, member.key));
         binding->seen = true;
         if (auto ok = binding->read(member.value); !ok) return ok;
     }

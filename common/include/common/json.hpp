@@ -77,10 +77,17 @@ Result<Node> parse_tree(std::string_view text);
 // Parses text into a Value through `parse_tree`; of two equal keys in one object the later value is kept.
 Result<Value> parse(std::string_view text);
 
+// The value of an object's member `key`: null when the node is no object, has no such member or has it
+// more than once (`repeated` then says so).
+const Node* find_member(const Node& object, std::string_view key, bool* repeated = nullptr);
+
 // The tree of a Value (no positions, numbers without text).
 Node tree_from_value(const Value& value);
 // The Value of a tree; of two equal keys the later value is kept.
 Value tree_to_value(const Node& node);
+// Clears every position in the tree, so that messages about it carry none (the arguments of a command,
+// whose text is no file the user could look up).
+void forget_positions(Node& node);
 
 // ---- Messages ------------------------------------------------------------------------------------------
 
@@ -97,6 +104,8 @@ std::string describe(const Node& node);
 Error invalid_type(const Node& node, std::string_view expected);
 // "invalid value: {describe(node)}, expected {expected}" (+ position)
 Error invalid_value(const Node& node, std::string_view expected);
+// "duplicate field `{key}`" (+ the position of the key given the second time)
+Error duplicate_field(const Position& key_pos, std::string_view key);
 
 // ---- Typed readers -------------------------------------------------------------------------------------
 // Each names what it expects the way the messages above do. Whole-number readers refuse numbers with a

@@ -53,14 +53,20 @@ void CommandBridge::handle_message(std::string_view text, bool from_page, Settle
         make_reply(queue_, "", std::move(settle))(std::unexpected(common::request_too_large()));
         return;
     }
-    auto message = common::json::parse(text);
-    if (!message || !message->is_object() || !message->contains("cmd") || !(*message)["cmd"].is_string()) {
+    // Parsed into the tree, which keeps a key given twice, so that the argument readers can refuse it.
+    namespace json = common::json;
+    auto message = json::parse_tree(text);
+    bool repeated = false;
+    const json::Node* name = message ? json::find_member(*message, "cmd", &repeated) : nullptr;
+    const json::Node* given = name ? json::find_member(*message, "args", &repeated) : nullptr;
+    if (!name || name->kind != json::Kind::string || repeated) {
         make_reply(queue_, "", std::move(settle))(common::fail("The page sent a malformed command message"));
         return;
     }
-    const std::string command = (*message)["cmd"].get<std::string>();
-    launcher::JsonValue args = launcher::JsonValue::object();
-    if (message->contains("args") && !(*message)["args"].is_null()) args = std::move((*message)["args"]);
+    const std::string command = name->text;
+    launcher::CommandArguments args;
+    args.kind = json::Kind::object;
+    if (given && given->kind != json::Kind::null) args = *given;
     if (trace_) std::fprintf(stderr, "[sorvane] command %s\n", command.c_str());
     if (platform::startup_trace_enabled()) {
         // Every call while starting: a command that holds the main thread shows as the gap it leaves.
@@ -87,7 +93,7 @@ void CommandBridge::handle_message(std::string_view text, bool from_page, Settle
                 reply(common::fail(fmt::format("{} not allowed: the window's permissions do not grant it", command)));
                 return;
             }
-            framework_->call(*granted, args, reply);
+            framework_->call(*granted, json::tree_to_value(args), reply);
             return;
         }
         if (!dispatch_ || !dispatch_(command, std::move(args), reply))

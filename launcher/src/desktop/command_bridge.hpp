@@ -19,7 +19,7 @@ namespace desktop {
 using Settle = std::function<void(const common::Result<launcher::JsonValue>&)>;
 
 // The launcher's dispatcher: false when the name is not one of its commands.
-using Dispatch = std::function<bool(std::string_view command, launcher::JsonValue args, launcher::Reply reply)>;
+using Dispatch = std::function<bool(std::string_view command, launcher::CommandArguments args, launcher::Reply reply)>;
 
 // A reply that reaches `settle` once through the queue: later calls are ignored, and a reply dropped
 // without a call answers with an error.

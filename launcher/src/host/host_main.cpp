@@ -226,16 +226,29 @@ int program_main(int, char**) {
             continue;
         }
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        auto request = common::json::parse(line);
-        if (!request || !request->is_object()) {
+        // Parsed into the tree, which keeps a key given twice, so that the argument readers can refuse it.
+        namespace json = common::json;
+        auto request = json::parse_tree(line);
+        if (!request || request->kind != json::Kind::object) {
             refuse(request ? std::string("a request must be a JSON object") : request.error().text());
             continue;
         }
-        JsonValue id = request->contains("id") ? (*request)["id"] : JsonValue();
-        std::string cmd = request->contains("cmd") && (*request)["cmd"].is_string()
-                              ? (*request)["cmd"].get<std::string>()
-                              : std::string();
-        JsonValue args = request->contains("args") ? (*request)["args"] : JsonValue::object();
+        const json::Node* parts[3] = {};
+        std::string repeated_part;
+        for (int i = 0; const char* key : {"id", "cmd", "args"}) {
+            bool repeated = false;
+            parts[i++] = json::find_member(*request, key, &repeated);
+            if (repeated && repeated_part.empty()) repeated_part = key;
+        }
+        if (!repeated_part.empty()) {
+            refuse(json::duplicate_field(json::Position{}, repeated_part).text());
+            continue;
+        }
+        JsonValue id = parts[0] ? json::tree_to_value(*parts[0]) : JsonValue();
+        std::string cmd = parts[1] && parts[1]->kind == json::Kind::string ? parts[1]->text : std::string();
+        launcher::CommandArguments args;
+        if (parts[2]) args = *parts[2];
+        else args.kind = json::Kind::object;
 
         owed.add();
         bool known = launcher_app.dispatch(cmd, std::move(args), [&out, &owed, id](common::Result<JsonValue> r) {

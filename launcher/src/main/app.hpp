@@ -15,6 +15,9 @@
 namespace launcher {
 
 using JsonValue = nlohmann::ordered_json;
+// The arguments of a command as they were sent: the parsed tree, which keeps a key given twice (a Value
+// would keep only the later), so that the argument readers refuse it as the file readers do.
+using CommandArguments = common::json::Node;
 
 // The application handle: events to the page, the end of the application, blocking jobs.
 class AppHandle {

@@ -6,14 +6,14 @@ namespace launcher {
 
 namespace json = common::json;
 
-CommandArgs::CommandArgs(std::string_view command, const json::Value& args)
-    : command_(command), value_(args), tree_(json::tree_from_value(args)) {}
+CommandArgs::CommandArgs(std::string_view command, json::Node args) : command_(command), tree_(std::move(args)) {
+    json::forget_positions(tree_);
+}
 
-const json::Node* CommandArgs::find(std::string_view key) const {
-    if (tree_.kind != json::Kind::object) return nullptr;
-    const json::Node* found = nullptr;
-    for (const auto& m : tree_.members)
-        if (m.key == key) found = &m.value;
+common::Result<const json::Node*> CommandArgs::find(std::string_view key) const {
+    bool repeated = false;
+    const json::Node* found = json::find_member(tree_, key, &repeated);
+    if (repeated) return std::unexpected(invalid(key, json::duplicate_field(json::Position{}, key)));
     return found;
 }
 
@@ -22,8 +22,8 @@ common::Error CommandArgs::invalid(std::string_view key, const common::Error& ca
 }
 
 common::Result<const json::Node*> CommandArgs::node(std::string_view key) const {
-    const json::Node* n = find(key);
-    if (!n) return std::unexpected(common::invalid_args(key, command_, common::missing_key_cause(command_, key)));
+    auto n = find(key);
+    if (n && !*n) return std::unexpected(common::invalid_args(key, command_, common::missing_key_cause(command_, key)));
     return n;
 }
 
@@ -57,9 +57,10 @@ common::Result<std::vector<std::string>> CommandArgs::string_list(std::string_vi
 }
 
 common::Result<std::optional<std::string>> CommandArgs::optional_string(std::string_view key) const {
-    const json::Node* n = find(key);
-    if (!n) return std::optional<std::string>();
-    auto v = json::read_optional_string(*n);
+    auto n = find(key);
+    if (!n) return std::unexpected(std::move(n.error()));
+    if (!*n) return std::optional<std::string>();
+    auto v = json::read_optional_string(**n);
     if (!v) return std::unexpected(invalid(key, v.error()));
     return *v;
 }

@@ -65,8 +65,10 @@ runtimes::ProgressSink runtime_progress(AppHandle& app) {
 }
 
 Result<Value> config_arg(const CommandArgs& args, settings::Config& out) {
-    auto config = settings::parse_config_arg(args.value(), args.command());
-    if (!config) return std::unexpected(config.error());
+    auto node = args.node("config");
+    if (!node) return std::unexpected(std::move(node.error()));
+    auto config = settings::read_config(**node);
+    if (!config) return std::unexpected(args.invalid("config", config.error()));
     out = std::move(*config);
     return Value(nullptr);
 }
@@ -351,8 +353,8 @@ void run_blocking_job(AppHandle& app, std::string_view command, std::function<Re
     });
 }
 
-bool dispatch_command(const std::shared_ptr<Launcher>& state, AppHandle& app, std::string_view command, JsonValue args,
-                      Reply reply) {
+bool dispatch_command(const std::shared_ptr<Launcher>& state, AppHandle& app, std::string_view command,
+                      CommandArguments args, Reply reply) {
     const auto& table = command_table();
     auto found = table.find(command);
     if (found == table.end()) return false;

@@ -12,8 +12,8 @@ namespace launcher {
 
 // Returns false for a name that is none of the launcher's commands (the caller replies
 // "Command {} not found"); otherwise `reply` is called exactly once.
-bool dispatch_command(const std::shared_ptr<Launcher>& state, AppHandle& app, std::string_view command, JsonValue args,
-                      Reply reply);
+bool dispatch_command(const std::shared_ptr<Launcher>& state, AppHandle& app, std::string_view command,
+                      CommandArguments args, Reply reply);
 
 // Runs `body` as one blocking job and replies with its result; a job that ends abnormally (an exception
 // escaping it) is replied with an error text that says so.

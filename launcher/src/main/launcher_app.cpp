@@ -63,7 +63,7 @@ void LauncherApp::use_runtime_sources(runtimes::RuntimeSources sources) {
     runtime_sources_ = std::make_shared<const runtimes::RuntimeSources>(std::move(sources));
 }
 
-bool LauncherApp::dispatch(std::string_view command, JsonValue args, Reply reply) {
+bool LauncherApp::dispatch(std::string_view command, CommandArguments args, Reply reply) {
     return dispatch_command(launcher_, *app_, command, std::move(args), std::move(reply));
 }
 

@@ -20,7 +20,7 @@ public:
 
     // Handles one command from the page. Returns false when the name is none of the launcher's commands;
     // otherwise `reply` is called exactly once, at once for a synchronous command, later for an async one.
-    bool dispatch(std::string_view command, JsonValue args, Reply reply);
+    bool dispatch(std::string_view command, CommandArguments args, Reply reply);
 
     // For test hosts only, before `setup`: the folder the data folder is chosen in place of the roaming
     // application-data folder (on Windows the system names that one whatever the environment says).

@@ -49,7 +49,7 @@ int program_main(int, char**) {
         return app.setup(handle, windows);
     };
     hooks.setup_failure_report = [](const common::Error& error) { return launcher::setup_failure_report(error); };
-    hooks.dispatch = [&](std::string_view command, launcher::JsonValue args, launcher::Reply reply) {
+    hooks.dispatch = [&](std::string_view command, launcher::CommandArguments args, launcher::Reply reply) {
         return app.dispatch(command, std::move(args), std::move(reply));
     };
     hooks.window_event = [&](launcher::WindowEvent event) { app.window_event(event); };

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "common/command_args.hpp"
 #include "common/text.hpp"
 
 namespace settings {
@@ -104,15 +103,6 @@ Result<Config> parse_config_text(std::string_view text) {
 }
 
 Result<Config> config_from_value(const json::Value& value) { return read_config(json::tree_from_value(value)); }
-
-Result<Config> parse_config_arg(const json::Value& args, std::string_view command) {
-    if (!args.is_object() || !args.contains("config")) {
-        return std::unexpected(common::invalid_args("config", command, common::missing_key_cause(command, "config")));
-    }
-    auto config = config_from_value(args.at("config"));
-    if (!config) return std::unexpected(common::invalid_args("config", command, config.error().text()));
-    return config;
-}
 
 Result<json::Value> launch_options_to_value(const LaunchOptions& o) {
     auto unlocker = path_value(o.mfg_unlocker);

@@ -86,12 +86,9 @@ LaunchOptions default_launch_options();
 common::Result<Config> read_config(const common::json::Node& node);
 // From the bytes of a launcher-config.json: duplicates refused, positions in every message.
 common::Result<Config> parse_config_text(std::string_view text);
-// From a JSON value (a command argument).
+// From a JSON value. (A command's argument `config` is read from its tree by `read_config`, so that a key
+// given twice is refused there as in the file.)
 common::Result<Config> config_from_value(const common::json::Value& value);
-// The argument `config` of a command's arguments. A missing key fails with
-// "invalid args `config` for command `{command}`: command {command} missing required key config",
-// a value that does not read with "invalid args `config` for command `{command}`: {reader's message}".
-common::Result<Config> parse_config_arg(const common::json::Value& args, std::string_view command);
 
 // ---- Writing -------------------------------------------------------------------------------------------
 // Keys in their table order, colours sorted, unset optionals and an infinite or NaN mipBias as null.

@@ -33,9 +33,9 @@ TEST(FileLock, ABrokenLockStillLetsItsCommandsRun) {
     NoJobsApp app;
     int replies = 0;
     common::Result<launcher::JsonValue> reply;
-    const bool known = launcher::dispatch_command(state, app, "reset_bindings",
-                                                  launcher::JsonValue{{"bindingsPath", ""}, {"gameDir", ""}},
-                                                  [&](common::Result<launcher::JsonValue> r) {
+    const bool known = launcher::dispatch_command(
+        state, app, "reset_bindings", common::json::tree_from_value({{"bindingsPath", ""}, {"gameDir", ""}}),
+        [&](common::Result<launcher::JsonValue> r) {
         ++replies;
         reply = std::move(r);
     });
@@ -64,7 +64,7 @@ TEST(FileLock, ImportsWaitForTheLock) {
         {
             auto held = state->file_lock->lock();
             caller = std::thread([&] {
-                launcher::dispatch_command(state, app, command, args,
+                launcher::dispatch_command(state, app, command, common::json::tree_from_value(args),
                                            [&](common::Result<launcher::JsonValue>) { ++replies; });
             });
             std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -41,6 +41,8 @@ TEST(Dispatcher, ArgumentAndNameErrors) {
          "invalid args `config` for command `save_config`: command save_config missing required key config"},
         {"save_config", {{"config", {{"launch", {{"subrenderWorkers", 256}}}}}},
          "invalid args `config` for command `save_config`: invalid value: integer `256`, expected u8"},
+        {"list_mods", {{"config", nullptr}},
+         "invalid args `config` for command `list_mods`: invalid type: null, expected struct Config"},
         {"open_link", {{"name", "BMC"}}, "Unknown link"},
         {"check_path", {{"key", "GameDir"}, {"path", "/x"}}, "Unknown path field"},
     };
@@ -51,6 +53,47 @@ TEST(Dispatcher, ArgumentAndNameErrors) {
     ASSERT_EQ(run.exit_code, 0) << run.err;
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(error_of(run.reply(int(i + 1))), cases[i].error) << cases[i].cmd << " " << cases[i].args.dump();
+}
+
+// A key given twice in a command's arguments is refused as the configuration file's reader refuses it,
+// at the top, in a record argument and in a record inside one, for an asynchronous command too; nothing
+// runs. (A map, such as `changes`, keeps the later of two equal keys, as the file's `colors` does.)
+TEST(Dispatcher, ARepeatedKeyInTheArgumentsIsRefused) {
+    HostSession host;
+    const std::string config = R"("config":{"paths":{"kelnExe":"/nowhere/sorvane.exe"}})";
+    const std::string options = R"("saves":true,"settings":false,"bindings":false,"launcherOptions":false)";
+    struct Case {
+        std::string args;  // the text of the arguments object of a line {"id": n, "cmd": cmd, "args": args}
+        std::string cmd;
+        std::string error;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"{" + config + R"(,"sourceDir":"/nowhere","options":{)" + options + R"(,"saves":false}})", "import_from_dravik",
+         "invalid args `options` for command `import_from_dravik`: duplicate field `saves`"},
+        {R"({"config":{"paths":{"kelnExe":"/a/sorvane.exe"},"paths":{"kelnExe":"/b/sorvane.exe"}}})", "list_mods",
+         "invalid args `config` for command `list_mods`: duplicate field `paths`"},
+        {R"({"config":{"launch":{"vsync":true,"vsync":false}}})", "save_config",
+         "invalid args `config` for command `save_config`: duplicate field `vsync`"},
+        {"{" + config + R"(,"name":"a.dll","name":"b.dll"})", "remove_mod",
+         "invalid args `name` for command `remove_mod`: duplicate field `name`"},
+        {"{" + config + "," + config + R"(,"name":"a.dll"})", "remove_mod",
+         "invalid args `config` for command `remove_mod`: duplicate field `config`"},
+        {"{" + config + R"(,"console":"a","texture":"b","console":"c"})", "pc_checks",
+         "invalid args `console` for command `pc_checks`: duplicate field `console`"},
+        {R"({"dataDir":"/nowhere","changes":{"a":"1","a":"2"},"dataDir":"/elsewhere"})", "save_settings",
+         "invalid args `dataDir` for command `save_settings`: duplicate field `dataDir`"},
+    };
+    // clang-format on
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        lines.push_back(R"({"id":)" + std::to_string(i + 1) + R"(,"cmd":")" + cases[i].cmd + R"(","args":)" +
+                        cases[i].args + "}");
+    auto run = host.run_lines(lines);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(error_of(run.reply(int(i + 1))), cases[i].error) << cases[i].args;
+    EXPECT_FALSE(platform::exists(platform::join(host.data_dir(), "launcher-config.json")));
 }
 
 TEST(Dispatcher, EveryRequestGetsOneReplyAndIdsAreEchoed) {

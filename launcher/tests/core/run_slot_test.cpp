@@ -52,7 +52,8 @@ TEST(StartProcess, RefusedWhileARuntimeInstallationHoldsItsLock) {
         NoEventsApp app;
         common::Result<JsonValue> reply;
         dispatch_command(state, app, "start_process",
-                         JsonValue{{"config", JsonValue::object()}, {"kind", "play"}, {"changes", JsonValue::object()}},
+                         common::json::tree_from_value(
+                             {{"config", JsonValue::object()}, {"kind", "play"}, {"changes", JsonValue::object()}}),
                          [&](common::Result<JsonValue> r) { reply = std::move(r); });
         ASSERT_FALSE(reply);
         EXPECT_EQ(reply.error().text(), "Runtime installation is in progress");

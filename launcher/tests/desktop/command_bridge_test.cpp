@@ -78,7 +78,8 @@ TEST_F(BridgeTest, EveryCallSettlesOnceWhateverTheHandlerDoes) {
         const char* error;  // expected error text when not ok
     };
     std::thread worker;
-    desktop::Dispatch dispatch = [&](std::string_view cmd, JsonValue args, launcher::Reply reply) {
+    desktop::Dispatch dispatch = [&](std::string_view cmd, const launcher::CommandArguments& args,
+                                     launcher::Reply reply) {
         if (cmd == "twice") {
             reply(JsonValue(1));
             reply(JsonValue(2));
@@ -92,7 +93,7 @@ TEST_F(BridgeTest, EveryCallSettlesOnceWhateverTheHandlerDoes) {
                 reply(JsonValue("late"));
             });
         } else if (cmd == "echo") {
-            reply(args);
+            reply(common::json::tree_to_value(args));
         } else if (cmd == "fails") {
             reply(common::fail("Reading x: gone"));
         } else {
@@ -142,7 +143,8 @@ TEST_F(BridgeTest, WhatASettleHoldsIsReleasedOnTheMainThread) {
     std::thread::id released;
     std::atomic<bool> answered{false}, let_go{false};
     std::thread worker;
-    desktop::CommandBridge bridge(queue_, [&](std::string_view, JsonValue, launcher::Reply reply) {
+    desktop::CommandBridge bridge(queue_,
+                                  [&](std::string_view, const launcher::CommandArguments&, launcher::Reply reply) {
         worker = std::thread([&, reply]() mutable {
             reply(JsonValue("done"));
             answered = true;
@@ -166,27 +168,42 @@ TEST_F(BridgeTest, WhatASettleHoldsIsReleasedOnTheMainThread) {
     EXPECT_EQ(released, std::this_thread::get_id());
 }
 
+// The arguments arrive as sent, a key given twice included (the dispatcher refuses it); an envelope that
+// names the command or its arguments twice is malformed.
 TEST_F(BridgeTest, ArgumentsReachTheDispatcher) {
-    desktop::CommandBridge bridge(queue_, [](std::string_view, JsonValue args, launcher::Reply reply) {
-        reply(args);
+    desktop::CommandBridge bridge(queue_,
+                                  [](std::string_view, const launcher::CommandArguments& args, launcher::Reply reply) {
+        JsonValue keys = JsonValue::array();
+        for (const auto& m : args.members) keys.push_back(m.key);
+        reply(JsonValue{{"value", common::json::tree_to_value(args)}, {"keys", keys}});
         return true;
     }, nullptr, false);
     Settled s;
-    bridge.handle_message(R"({"cmd":"echo","args":{"config":{"paths":{"gameDir":"/g"}}}})", true, settle_into(s));
+    bridge.handle_message(R"({"cmd":"echo","args":{"config":{"paths":{"gameDir":"/g"}},"name":"a","name":"b"}})", true,
+                          settle_into(s));
     run_until([&] { return s.count > 0; });
     ASSERT_TRUE(s.last);
-    EXPECT_EQ((*s.last)["config"]["paths"]["gameDir"], "/g");
+    EXPECT_EQ((*s.last)["value"]["config"]["paths"]["gameDir"], "/g");
+    EXPECT_EQ((*s.last)["keys"], JsonValue::array({"config", "name", "name"}));
     Settled none;
     bridge.handle_message(R"({"cmd":"echo"})", true, settle_into(none));
     run_until([&] { return none.count > 0; });
     ASSERT_TRUE(none.last);
-    EXPECT_TRUE(none.last->is_object());
+    EXPECT_TRUE((*none.last)["value"].is_object());
+    for (const char* twice : {R"({"cmd":"echo","cmd":"other","args":{}})", R"({"cmd":"echo","args":{},"args":{}})"}) {
+        Settled refused;
+        bridge.handle_message(twice, true, settle_into(refused));
+        run_until([&] { return refused.count > 0; });
+        ASSERT_FALSE(refused.last) << twice;
+        EXPECT_EQ(refused.last.error().text(), "The page sent a malformed command message");
+    }
 }
 
 TEST_F(BridgeTest, RefusedFrameworkCommandLeavesLauncherCommandsReachable) {
     FakeFramework framework;
     int dispatched = 0;
-    desktop::CommandBridge bridge(queue_, [&](std::string_view, JsonValue, launcher::Reply reply) {
+    desktop::CommandBridge bridge(queue_,
+                                  [&](std::string_view, const launcher::CommandArguments&, launcher::Reply reply) {
         ++dispatched;
         reply(JsonValue("booted"));
         return true;
@@ -210,7 +227,8 @@ TEST_F(BridgeTest, RefusedFrameworkCommandLeavesLauncherCommandsReachable) {
 
 TEST_F(BridgeTest, MessagesFromAnotherOriginAreRefused) {
     int dispatched = 0;
-    desktop::CommandBridge bridge(queue_, [&](std::string_view, JsonValue, launcher::Reply reply) {
+    desktop::CommandBridge bridge(queue_,
+                                  [&](std::string_view, const launcher::CommandArguments&, launcher::Reply reply) {
         ++dispatched;
         reply(JsonValue());
         return true;
@@ -259,7 +277,8 @@ TEST_F(BridgeTest, EventsAndRepliesArriveInTheOrderTheyWereSent) {
     auto queue = std::make_shared<desktop::MainThreadQueue>(main_thread(), [&](std::vector<desktop::PageEvent> batch) {
         for (auto& e : batch) seen.push_back(e.event);
     });
-    desktop::CommandBridge bridge(queue, [&](std::string_view, JsonValue, launcher::Reply reply) {
+    desktop::CommandBridge bridge(queue,
+                                  [&](std::string_view, const launcher::CommandArguments&, launcher::Reply reply) {
         queue->post_event("process-status", "null");  // "Starting Play", sent before the reply
         reply(JsonValue());
         queue->post_event("process-log", "null");

@@ -216,24 +216,4 @@ TEST(ConfigModel, PathsThatAreNotUtf8CannotBeWritten) {
     EXPECT_FALSE(settings::launch_options_to_value(d.launch));
 }
 
-TEST(ConfigModel, CommandArgument) {
-    auto missing = settings::parse_config_arg(json::Value::object(), "save_config");
-    ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().text(),
-              "invalid args `config` for command `save_config`: command save_config missing required key config");
-    auto null = settings::parse_config_arg(json::Value{{"config", nullptr}}, "list_mods");
-    ASSERT_FALSE(null);
-    EXPECT_EQ(null.error().text(),
-              "invalid args `config` for command `list_mods`: invalid type: null, expected struct Config");
-    auto bad =
-        settings::parse_config_arg(*json::parse(R"({"config":{"launch":{"subrenderWorkers":-2}}})"), "pc_checks");
-    ASSERT_FALSE(bad);
-    EXPECT_EQ(bad.error().text(),
-              "invalid args `config` for command `pc_checks`: invalid value: integer `-2`, expected u8");
-    auto good = settings::parse_config_arg(*json::parse(R"({"config":{"paths":{"kelnExe":"/k/sorvane.exe"}}})"), "x");
-    ASSERT_TRUE(good);
-    EXPECT_EQ(good->paths.keln_exe, "/k/sorvane.exe");
-    EXPECT_TRUE(good->launch.workers_reviewed);
-}
-
 }  // namespace

@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
         app = &handle;
         return windows.create_main_window(data_dir);
     };
-    hooks.dispatch = [&](std::string_view cmd, launcher::JsonValue args, launcher::Reply reply) {
+    hooks.dispatch = [&](std::string_view cmd, const launcher::CommandArguments& sent, launcher::Reply reply) {
+        const launcher::JsonValue args = common::json::tree_to_value(sent);
         if (cmd == "report") {
             std::printf("%s\n", args.value("line", std::string()).c_str());
             std::fflush(stdout);
