@@ -120,8 +120,9 @@ ProfileLocation locate_dravik_profile(const std::optional<std::string>& custom_d
     std::vector<std::string> candidates;
     if (roaming_app_data) candidates.push_back(platform::join(*roaming_app_data, kProfileFolderName));
     candidates.emplace_back(kFixedProfileFolder);
+    // The fixed folder names a drive on Windows; elsewhere it is a relative path, which names no profile.
     for (const auto& c : candidates)
-        if (platform::is_folder(c)) return {c, true};
+        if (platform::is_absolute(c) && platform::is_folder(c)) return {c, true};
     return {candidates.front(), true};
 }
 
@@ -130,7 +131,8 @@ ProfileInspection inspect_dravik_profile(const ProfileLocation& location, const 
     ProfileInspection out;
     out.auto_detected = location.auto_detected;
     out.source_dir = location.folder;
-    if (location.folder.empty() || !platform::is_folder(location.folder)) return out;
+    if (location.folder.empty() || !platform::is_absolute(location.folder) || !platform::is_folder(location.folder))
+        return out;
 
     const DravikProfile profile = resolve_dravik_profile(location.folder);
     out.data_dir = profile.profile_data_folder;

@@ -55,7 +55,8 @@ std::optional<std::string> find_dravik_bindings(const std::string& folder, const
 std::string launch_options_summary(const settings::LaunchOptions& launch);
 
 // The profile folder to look at: `custom_dir` when given (also an empty one); else the first existing of
-// <APPDATA>/app.vessik.dravik and "F:/UserData/dravik-launcher", or the first of them when none exists.
+// <APPDATA>/app.vessik.dravik and "F:/UserData/dravik-launcher" (a drive on Windows; elsewhere a relative
+// path, which is never taken as found), or the first of them when none exists.
 struct ProfileLocation {
     std::string folder;
     bool auto_detected = false;

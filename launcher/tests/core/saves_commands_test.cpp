@@ -185,6 +185,19 @@ TEST(InspectDravikProfile, NothingAtTheDetectedPlaces) {
     EXPECT_EQ(bare.call("inspect_dravik_profile", {{"dataDir", ""}})["ok"]["sourceDir"], "F:/UserData/dravik-launcher");
 }
 
+// On Windows "F:/UserData/dravik-launcher" lies on the drive F:, which a test cannot make. On Linux it is a
+// relative path: a profile of that name below the working folder is not the other launcher's.
+#ifndef _WIN32
+TEST(InspectDravikProfile, AProfileNamedLikeTheFixedOneBelowTheWorkingFolderIsNotFound) {
+    HostSession host;
+    host.dir().write("F:/UserData/dravik-launcher/launcher-config.json", R"({"paths":{}})");
+    host.dir().write("F:/UserData/dravik-launcher/data/7952987A/settings.ini", "theirs=1\r\n");
+    Value ok = host.call("inspect_dravik_profile", {{"dataDir", ""}})["ok"];
+    EXPECT_EQ(ok["sourceDir"], "F:/UserData/dravik-launcher");
+    EXPECT_FALSE(ok["found"].get<bool>()) << ok.dump();
+}
+#endif
+
 TEST(ImportFromDravik, ImportsEverythingAndTheReplyIsTheFile) {
     ProfileHost p;
     p.host.dir().write("mydata/7952987A/settings.ini", "mine=1\r\n");
