@@ -101,6 +101,8 @@ function(sorvane_test)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_color=no)
     set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 900)
   else()
-    gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+    # Each case's time limit is its test preset's (debug 300 s, sanitize 600 s): a guard against a hang,
+    # long enough for the heaviest cases (the update fault table) under the sanitizers on a loaded machine.
+    gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()
