@@ -64,6 +64,23 @@ runtimes::ProgressSink runtime_progress(AppHandle& app) {
     return [&app](const runtimes::RuntimeProgress& p) { app.emit("runtime-progress", runtimes::progress_json(p)); };
 }
 
+using settings::EmptyPath;
+
+struct PathArg {
+    const std::string& path;
+    EmptyPath empty;
+};
+
+// The paths a command is handed to read or write at, checked in order once every argument is read and
+// before any lock or work (settings::check_path_argument): none of them is ever taken against the working
+// folder. The first complaint is the reply.
+Result<Value> check_paths(std::initializer_list<PathArg> paths) {
+    for (const auto& p : paths)
+        if (auto checked = settings::check_path_argument(p.path, p.empty); !checked)
+            return std::unexpected(std::move(checked.error()));
+    return Value(nullptr);
+}
+
 Result<Value> config_arg(const CommandArgs& args, settings::Config& out) {
     auto node = args.node("config");
     if (!node) return std::unexpected(std::move(node.error()));
@@ -109,6 +126,7 @@ const std::unordered_map<std::string_view, Command>& command_table() {
           [](const Invocation& in) -> Result<Value> {
               TRY_ARG(bindings_path, in.args.string("bindingsPath"));
               TRY_ARG(game_dir, in.args.string("gameDir"));
+              TRY_ARG(paths, check_paths({{*bindings_path, EmptyPath::allowed}, {*game_dir, EmptyPath::allowed}}));
               return with_file_lock(*in.state, [&] {
                   return bindings::load_bindings_command(in.state->data_dir, *bindings_path, *game_dir);
               });
@@ -122,6 +140,7 @@ const std::unordered_map<std::string_view, Command>& command_table() {
               // Decoded before the lock is taken.
               auto decoded = bindings::bindings_from_json(**node);
               if (!decoded) return std::unexpected(in.args.invalid("bindings", decoded.error()));
+              TRY_ARG(paths, check_paths({{*bindings_path, EmptyPath::allowed}, {*game_dir, EmptyPath::allowed}}));
               return with_file_lock(*in.state, [&] {
                   return bindings::save_bindings_command(in.state->data_dir, *bindings_path, *game_dir, *decoded);
               });
@@ -131,6 +150,7 @@ const std::unordered_map<std::string_view, Command>& command_table() {
           [](const Invocation& in) -> Result<Value> {
               TRY_ARG(bindings_path, in.args.string("bindingsPath"));
               TRY_ARG(game_dir, in.args.string("gameDir"));
+              TRY_ARG(paths, check_paths({{*bindings_path, EmptyPath::allowed}, {*game_dir, EmptyPath::allowed}}));
               return with_file_lock(*in.state, [&] {
                   return bindings::reset_bindings_command(in.state->data_dir, *bindings_path, *game_dir);
               });
@@ -212,6 +232,9 @@ const std::unordered_map<std::string_view, Command>& command_table() {
               TRY_ARG(keln_exe, in.args.string("kelnExe"));
               TRY_ARG(id, in.args.string("id"));
               TRY_ARG(files, in.args.string_list("files"));
+              for (const auto& file : *files) {
+                  TRY_ARG(path, check_paths({{file, EmptyPath::refused}}));
+              }
               return runtimes::import_runtime(*in.state->runtime_sources, install_guards(*in.state),
                                               runtime_progress(in.app), *keln_exe, *id, *files);
           }}},
@@ -222,6 +245,8 @@ const std::unordered_map<std::string_view, Command>& command_table() {
           [](const Invocation& in) -> Result<Value> {
               TRY_ARG(data_dir, in.args.string("dataDir"));
               TRY_ARG(extra, in.args.optional_string("extra"));
+              // The search never fails: a chosen folder that is not absolute is no place to look.
+              if (*extra && !settings::check_path_argument(**extra, EmptyPath::refused)) extra->reset();
               return saves::find_saves_command(*data_dir, *extra);
           }}},
         {"import_saves",
@@ -229,6 +254,7 @@ const std::unordered_map<std::string_view, Command>& command_table() {
           [](const Invocation& in) -> Result<Value> {
               TRY_ARG(source, in.args.string("source"));
               TRY_ARG(data_dir, in.args.string("dataDir"));
+              TRY_ARG(paths, check_paths({{*source, EmptyPath::refused}, {*data_dir, EmptyPath::refused}}));
               return with_file_lock(*in.state, [&] { return saves::import_saves_command(*source, *data_dir); });
           }}},
         {"inspect_dravik_profile",
@@ -236,6 +262,11 @@ const std::unordered_map<std::string_view, Command>& command_table() {
           [](const Invocation& in) -> Result<Value> {
               TRY_ARG(data_dir, in.args.string("dataDir"));
               TRY_ARG(custom_dir, in.args.optional_string("customDir"));
+              TRY_ARG(paths, check_paths({{*data_dir, EmptyPath::allowed}}));
+              // An empty profile folder is the empty inspection.
+              if (*custom_dir) {
+                  TRY_ARG(custom, check_paths({{**custom_dir, EmptyPath::allowed}}));
+              }
               return saves::inspect_dravik_profile_command(in.state->data_dir, *data_dir, *custom_dir);
           }}},
         {"import_from_dravik",
@@ -247,6 +278,12 @@ const std::unordered_map<std::string_view, Command>& command_table() {
               TRY_ARG(node, in.args.node("options"));
               auto options = saves::dravik_import_options_arg(**node);
               if (!options) return std::unexpected(in.args.invalid("options", options.error()));
+              // The profile is copied into the configured data folder and the bindings file in use is
+              // kept: each empty one means its default place.
+              TRY_ARG(paths, check_paths({{*source_dir, EmptyPath::refused},
+                                          {config.paths.data_dir, EmptyPath::allowed},
+                                          {config.paths.bindings, EmptyPath::allowed},
+                                          {config.paths.game_dir, EmptyPath::allowed}}));
               return with_file_lock(*in.state, [&] {
                   return saves::import_from_dravik_command(in.state->data_dir, config, *source_dir, *options);
               });
@@ -264,6 +301,8 @@ const std::unordered_map<std::string_view, Command>& command_table() {
          {true,
           [](const Invocation& in) -> Result<Value> {
               TRY_ARG(keln_exe, in.args.string("kelnExe"));
+              // An empty path: the update goes into the launcher's own folder.
+              TRY_ARG(paths, check_paths({{*keln_exe, EmptyPath::allowed}}));
               AppHandle& app = in.app;
               updater::ThisProgram program([&app](int status) { app.exit(status); });
               updater::UpdateContext context{

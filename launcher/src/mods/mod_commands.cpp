@@ -89,6 +89,10 @@ Result<Value> list_mods(const settings::Config& config) {
 }
 
 Result<Value> add_mod(const settings::Config& config, const std::string& source, bool overwrite) {
+    // The runtime's complaint first; a source that is not absolute is never copied from the working folder.
+    TRY_VALUE(dir, mods_folder(config));
+    if (auto checked = settings::check_path_argument(source, settings::EmptyPath::refused); !checked)
+        return std::unexpected(std::move(checked.error()));
     return change(config, [&](const std::string& dir) -> modman::ModResult<> {
         auto installed = modman::add_mod_file(dir, source, overwrite);
         if (!installed) return std::unexpected(std::move(installed.error()));

@@ -59,6 +59,10 @@ Result<> move_aside(const std::string& file, const std::string& folder) {
 }
 
 Result<std::string> clean_shader_folder(const settings::Config& config, const std::string& runtime_folder) {
+    // Files are moved out of the configured folder: never one taken against the working folder.
+    if (auto checked = settings::check_path_argument(config.paths.shader_replace, settings::EmptyPath::allowed);
+        !checked)
+        return std::unexpected(std::move(checked.error()));
     auto folder = find_shader_replace_dir(config, runtime_folder);
     if (!folder) return common::fail("Could not find the shader-replace folder to clean.");
     auto scan = scan_shader_replace(*folder);

@@ -135,6 +135,14 @@ common::Result<> check_path_field(std::string_view key, const std::string& path)
     return complaint("Unknown path field");
 }
 
+common::Result<> check_path_argument(const std::string& path, EmptyPath empty) {
+    if (path.empty() && empty == EmptyPath::allowed) return {};
+    if (holds_nul(path)) return complaint(std::string(nul_complaint));
+    if (!platform::path_length_fits(path)) return complaint(too_long_complaint());
+    if (!platform::is_absolute(path)) return complaint("Choose an absolute path");
+    return {};
+}
+
 bool is_launcher_exe(const std::string& path) {
     const auto name = platform::file_name(path);
     if (common::is_valid_utf8(name)) {

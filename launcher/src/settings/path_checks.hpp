@@ -29,6 +29,15 @@ common::Result<std::string> check_data_dir(const std::string& folder);
 // mfgUnlocker; exact case), else "Unknown path field".
 common::Result<> check_path_field(std::string_view key, const std::string& path);
 
+// Whether an empty path argument names a default place of its own (an empty bindings path: the game's or
+// the launcher's bindings.ini), or is refused as not absolute like any other.
+enum class EmptyPath { refused, allowed };
+
+// A path a command is handed to read or write at, checked before anything is read or written: absolute
+// ("Choose an absolute path"), never used against the working folder; an empty path passes only when it
+// has a meaning of its own.
+common::Result<> check_path_argument(const std::string& path, EmptyPath empty);
+
 // Whether the path names the launcher's own executable: by one of the launcher file names (ignoring ASCII
 // case, the file need not exist) or by resolving to the running executable. Never fails.
 bool is_launcher_exe(const std::string& path);
