@@ -21,7 +21,9 @@ HttpsServer::HttpsServer(std::vector<std::string> hosts) : hosts_(std::move(host
     while (std::chrono::steady_clock::now() < deadline) {
         auto text = platform::read_file(control_.at("port"));
         if (text && !text->empty()) {
+            // The silent port is written before the main one.
             port_ = std::stoi(*text);
+            silent_port_ = std::stoi(platform::read_file(control_.at("silent_port")).value_or("0"));
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -13,13 +13,15 @@ and serves what CONTROL_DIR/routes.json says (read afresh for every request):
                     "close_after": bytes, "piece_delay": seconds, "location": "https://..."}}
 
 A request without a route gets 404. Every request is appended to CONTROL_DIR/requests.log as one JSON line
-{"method", "host", "path", "headers"}. The server ends when CONTROL_DIR/stop appears or CONTROL_DIR goes away.
+{"method", "host", "path", "headers"}. A second port, written to CONTROL_DIR/silent_port, takes connections
+and never says a word: a TLS client that connects there waits for a handshake that never comes. The server ends when CONTROL_DIR/stop appears or CONTROL_DIR goes away.
 TLS handshakes run on the connection's own thread, so a stalled client never blocks the others.
 """
 
 import http.server
 import json
 import os
+import socket
 import socketserver
 import ssl
 import subprocess
@@ -171,8 +173,21 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
             pass
 
 
+def hold_silently(listener):
+    held = []
+    while True:
+        connection, _ = listener.accept()
+        held.append(connection)
+
+
 def main():
     make_certificates()
+    silent = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    silent.bind(("127.0.0.1", 0))
+    silent.listen(16)
+    threading.Thread(target=hold_silently, args=(silent,), daemon=True).start()
+    with open(path("silent_port"), "w") as f:
+        f.write(str(silent.getsockname()[1]))
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(path("server.crt"), path("server.key"))
     server = Server(context)

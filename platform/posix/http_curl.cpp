@@ -173,6 +173,10 @@ common::Result<Response> Client::request(const std::string& url, const std::vect
         return common::fail(
             fmt::format("No response from {} within {}", url, detail::duration_text(options_->request_timeout)));
     if (!t->head_done) {
+        // The only time limit libcurl keeps itself is the connect timeout, which takes in the TLS handshake.
+        if (t->result == CURLE_OPERATION_TIMEDOUT)
+            return common::fail(fmt::format("Request to {} failed: could not connect within {}", url,
+                                            detail::duration_text(options_->connect_timeout)));
         if (t->result != CURLE_OK) return common::fail(fmt::format("Request to {} failed: {}", url, t->failure_text()));
         return common::fail(fmt::format("Request to {} failed: the connection closed before a response", url));
     }

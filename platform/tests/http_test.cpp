@@ -201,6 +201,24 @@ TEST_F(Http, AWholeBodyReadIsOneReadWithinItsLimit) {
     }
 }
 
+#ifndef _WIN32  // WinHTTP still waits for a stalled handshake as long as the request timeout allows
+// A server that takes the connection and never answers the TLS handshake: the connect timeout ends the
+// request, as a timeout, long before the request timeout would.
+TEST_F(Http, AStalledHandshakeEndsAtTheConnectTimeout) {
+    ClientOptions o;
+    o.connect_timeout = std::chrono::seconds(4);
+    o.request_timeout = std::chrono::seconds(120);
+    o.test_network = server->network();
+    o.test_network->connect_to = {{"pkg.test", "127.0.0.1:" + std::to_string(server->silent_port())}};
+    const auto start = std::chrono::steady_clock::now();
+    auto r = Client::create(o).value().get("https://pkg.test/ok");
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "Request to https://pkg.test/ok failed: could not connect within 4 seconds");
+    EXPECT_LT(waited, std::chrono::seconds(60));
+}
+#endif
+
 TEST_F(Http, CertificatesAreVerified) {
     server->set_routes({{"pkg.test/ok", {{"body", "x"}}}});
     ClientOptions o;

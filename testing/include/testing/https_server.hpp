@@ -21,6 +21,8 @@ public:
     HttpsServer& operator=(const HttpsServer&) = delete;
 
     int port() const { return port_; }
+    // A port on 127.0.0.1 that accepts connections and never answers (a TLS handshake there stalls).
+    int silent_port() const { return silent_port_; }
     std::string ca_file() const { return control_.at("ca.crt"); }
     platform::http::TestNetwork network() const;
     // "host=127.0.0.1:port,..." for launcher-host's SORVANE_TEST_CONNECT_TO.
@@ -36,6 +38,7 @@ private:
     TempDir control_;
     std::vector<std::string> hosts_;
     int port_ = 0;
+    int silent_port_ = 0;
 };
 
 }  // namespace testing_support
