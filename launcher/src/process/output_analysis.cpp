@@ -32,6 +32,27 @@ std::string_view first_token(std::string_view s) {
     return s.substr(0, i);
 }
 
+// Whether `text` begins with `prefix` (lower case) whatever the case of its letters A to Z.
+bool starts_with_lower(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (common::ascii_lower(text[i]) != prefix[i]) return false;
+    return true;
+}
+
+// Every marker searched for inside a line begins with d ("dxgi_removal_reason="), p ("panicked at ",
+// "prepare-shaders") or k ("keln: unhandled exception"), in either case: a line without one of these
+// letters holds none, and most lines are such, so they are not copied to lower case at all.
+bool may_hold_marker(std::string_view text) {
+    for (char c : text) {
+        switch (c) {
+            case 'd': case 'D': case 'p': case 'P': case 'k': case 'K': return true;
+            default: break;
+        }
+    }
+    return false;
+}
+
 bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 void find_removal_reason(std::string_view lower, RunOutcome& outcome) {
@@ -61,13 +82,16 @@ std::string exception_line(std::string_view text) {
     return std::string(line);
 }
 
-void collect_exception(std::string_view text, std::string_view lower, RunOutcome& outcome) {
+// `lower` is the line's lower-case copy, or none when the line cannot hold a marker.
+void collect_exception(std::string_view text, std::optional<std::string_view> lower, RunOutcome& outcome) {
     auto& lines = outcome.exception_lines;
     if (lines.empty()) {
-        if (lower.find("keln: unhandled exception") != std::string_view::npos) lines.push_back(exception_line(text));
+        if (lower && lower->find("keln: unhandled exception") != std::string_view::npos)
+            lines.push_back(exception_line(text));
         return;
     }
-    if (lines.size() < 4 && common::trim_start_unicode(lower).starts_with("title said:"))
+    // Lowering changes only A to Z, so the text trims as its copy does.
+    if (lines.size() < 4 && starts_with_lower(common::trim_start_unicode(text), "title said:"))
         lines.push_back(exception_line(text));
 }
 
@@ -82,12 +106,17 @@ void note_unknown_subcommand(std::string_view lower, RunOutcome& outcome) {
     }
 }
 
-void read_progress(std::string_view text, std::string_view lower, ProcessStatus& status,
+void read_progress(std::string_view text, ProcessStatus& status,
                    std::optional<std::string>& pending_message) {
-    // Most lines are none of these: the trimmed text of one begins as the text does after its leading space.
+    // Most lines are none of these: the trimmed text of one begins as the text does after its leading space,
+    // so a line that begins with a printable ASCII character (no space) other than P, p, C or c is none.
+    if (!text.empty()) {
+        const char first = text.front();
+        if (first > ' ' && first <= '~' && first != 'P' && first != 'p' && first != 'C' && first != 'c') return;
+    }
     const auto start = common::trim_start_unicode(text);
-    if (!start.starts_with("PROGRESS ") && !start.starts_with("programs ") && !lower.starts_with("containers ") &&
-        !lower.starts_with("programs "))
+    if (!start.starts_with("PROGRESS ") && !start.starts_with("programs ") && !starts_with_lower(text, "containers ") &&
+        !starts_with_lower(text, "programs "))
         return;
     auto trimmed = common::trim_end_unicode(start);
     std::optional<std::string_view> done_part, total_part;
@@ -115,7 +144,7 @@ void read_progress(std::string_view text, std::string_view lower, ProcessStatus&
             return;
         }
     }
-    if (lower.starts_with("containers ") || lower.starts_with("programs ")) pending_message = std::string(text);
+    if (starts_with_lower(text, "containers ") || starts_with_lower(text, "programs ")) pending_message = std::string(text);
 }
 
 }  // namespace
@@ -131,14 +160,18 @@ std::optional<std::uint64_t> parse_count(std::string_view text) {
 
 void analyse_line(std::string_view text, Kind kind, RunOutcome& outcome, ProcessStatus& status,
                   std::optional<std::string>& pending_message, std::string& lower) {
-    // Only A to Z change, so byte positions in the copy are those of the text.
-    lower.assign(text);
-    for (auto& c : lower) c = common::ascii_lower(c);
-    find_removal_reason(lower, outcome);
-    find_panic(text, lower, outcome);
-    collect_exception(text, lower, outcome);
-    note_unknown_subcommand(lower, outcome);
-    if (kind == Kind::shaders) read_progress(text, lower, status, pending_message);
+    std::optional<std::string_view> lowered;
+    if (may_hold_marker(text)) {
+        // Only A to Z change, so byte positions in the copy are those of the text.
+        lower.assign(text);
+        for (auto& c : lower) c = common::ascii_lower(c);
+        lowered = lower;
+        find_removal_reason(lower, outcome);
+        find_panic(text, lower, outcome);
+        note_unknown_subcommand(lower, outcome);
+    }
+    collect_exception(text, lowered, outcome);
+    if (kind == Kind::shaders) read_progress(text, status, pending_message);
 }
 
 }  // namespace process
