@@ -21,7 +21,7 @@ void append_log_lines_json(std::string& out, std::span<const LogLine> lines) {
     out += '[';
     for (const auto& line : lines) {
         if (&line != &lines.front()) out += ',';
-        if (head_line != nullptr && line.source == head_line->source) {
+        if (head_line != nullptr && same_source(line.source, head_line->source)) {
             out.append(out, head_at, head_size);
         } else {
             head_line = &line;
@@ -38,10 +38,20 @@ void append_log_lines_json(std::string& out, std::span<const LogLine> lines) {
 }
 
 void append_log_file_text(std::string& out, std::span<const LogLine> lines) {
+    // As for the event: a run of lines of one source writes its "[<source>] " once and then copies it.
+    const LogLine* head_line = nullptr;
+    std::size_t head_at = 0, head_size = 0;
     for (const auto& line : lines) {
-        out += '[';
-        out += line.source;
-        out += "] ";
+        if (head_line != nullptr && same_source(line.source, head_line->source)) {
+            out.append(out, head_at, head_size);
+        } else {
+            head_line = &line;
+            head_at = out.size();
+            out += '[';
+            out += line.source;
+            out += "] ";
+            head_size = out.size() - head_at;
+        }
         out += line.text;
         out += '\n';
     }

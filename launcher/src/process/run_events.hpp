@@ -39,6 +39,15 @@ struct LogLine {
     std::string text;
 };
 
+// Whether two sources are the same. Sources are a few bytes long and asked after for every line, so
+// they are compared here byte by byte, without a call.
+inline bool same_source(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // Appends the payload of `process-log`, [{source, text}, ...], as compact JSON: the bytes
 // common::json::write_compact writes for that value, without making it.
 void append_log_lines_json(std::string& out, std::span<const LogLine> lines);

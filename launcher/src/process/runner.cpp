@@ -106,8 +106,14 @@ public:
             LogLine& line = chunk.lines[chunk.next++];
             queued_bytes_ -= queued_size(line);
             if (taken < batch.size()) {
-                batch[taken].source.swap(line.source);
-                batch[taken].text.swap(line.text);
+                // A short text is copied into the batch's buffer (one copy, where swapping two strings that
+                // hold their text inline costs three); a longer one trades buffers.
+                LogLine& into = batch[taken];
+                if (line.text.size() <= into.text.capacity() && into.text.capacity() <= short_text)
+                    into.text.assign(line.text);
+                else
+                    into.text.swap(line.text);
+                if (!same_source(into.source, line.source)) into.source.assign(line.source);
             } else {
                 batch.push_back(std::move(line));
             }
@@ -133,6 +139,7 @@ private:
     static constexpr std::size_t max_queued_bytes = 4 * 1024 * 1024;
     static constexpr std::size_t line_overhead = sizeof(LogLine);
     static constexpr std::size_t max_spare = 4;
+    static constexpr std::size_t short_text = 64;
     std::mutex mutex_;
     std::condition_variable ready_;
     std::condition_variable space_;
@@ -149,9 +156,9 @@ private:
 constexpr std::size_t reused_capacity = 1024;
 
 bool is_ascii(std::string_view bytes) {
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
+    unsigned char seen = 0;  // no early end: the loop is short and the compiler can widen it
+    for (char c : bytes) seen |= static_cast<unsigned char>(c);
+    return seen < 0x80;
 }
 
 // The body of a reader thread. The lines of one read are passed on together.
@@ -162,7 +169,7 @@ void read_output_lines(platform::PipeEnd pipe, std::string source, std::shared_p
     auto next_line = [&]() -> LogLine& {
         if (count == ready.size()) ready.emplace_back();
         LogLine& line = ready[count++];
-        line.source = source;
+        if (!same_source(line.source, source)) line.source = source;
         if (line.text.capacity() > reused_capacity) std::string().swap(line.text);
         return line;
     };
