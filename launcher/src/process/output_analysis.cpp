@@ -45,10 +45,8 @@ bool starts_with_lower(std::string_view text, std::string_view prefix) {
 // letters holds none, and most lines are such, so they are not copied to lower case at all.
 bool may_hold_marker(std::string_view text) {
     for (char c : text) {
-        switch (c) {
-            case 'd': case 'D': case 'p': case 'P': case 'k': case 'K': return true;
-            default: break;
-        }
+        const char lower = common::ascii_lower(c);
+        if (lower == 'd' || lower == 'p' || lower == 'k') return true;
     }
     return false;
 }
@@ -106,8 +104,7 @@ void note_unknown_subcommand(std::string_view lower, RunOutcome& outcome) {
     }
 }
 
-void read_progress(std::string_view text, ProcessStatus& status,
-                   std::optional<std::string>& pending_message) {
+void read_progress(std::string_view text, ProcessStatus& status, std::optional<std::string>& pending_message) {
     // Most lines are none of these: the trimmed text of one begins as the text does after its leading space,
     // so a line that begins with a printable ASCII character (no space) other than P, p, C or c is none.
     if (!text.empty()) {
@@ -144,7 +141,8 @@ void read_progress(std::string_view text, ProcessStatus& status,
             return;
         }
     }
-    if (starts_with_lower(text, "containers ") || starts_with_lower(text, "programs ")) pending_message = std::string(text);
+    if (starts_with_lower(text, "containers ") || starts_with_lower(text, "programs "))
+        pending_message = std::string(text);
 }
 
 }  // namespace

@@ -111,8 +111,7 @@ public:
                 LogLine& into = batch[taken];
                 if (line.text.size() <= into.text.capacity() && into.text.capacity() <= short_text)
                     into.text.assign(line.text);
-                else
-                    into.text.swap(line.text);
+                else into.text.swap(line.text);
                 if (!same_source(into.source, line.source)) into.source.assign(line.source);
             } else {
                 batch.push_back(std::move(line));
@@ -132,7 +131,7 @@ private:
     struct Chunk {
         std::vector<LogLine> lines;
         std::size_t count = 0;  // the lines sent; the rest are buffers
-        std::size_t next = 0;   // the first line not yet taken
+        std::size_t next = 0;  // the first line not yet taken
     };
     static std::size_t queued_size(const LogLine& line) { return line.text.capacity() + line_overhead; }
 

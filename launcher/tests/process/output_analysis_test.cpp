@@ -28,6 +28,10 @@ TEST(OutputAnalysis, ShaderProgressLines) {
     const Case cases[] = {
         {"  PROGRESS 12/10 pipelines done", 10, 10, "  PROGRESS 12/10 pipelines done"},
         {"PROGRESS +3/+9", 3, 9, "PROGRESS +3/+9"},
+        {"\tPROGRESS 1/2", 1, 2, "\tPROGRESS 1/2"},
+        {"\u3000PROGRESS 1/2", 1, 2, "\u3000PROGRESS 1/2"},
+        {"\u3000programs 1 translated of 2", 1, 2, "\u3000programs 1 translated of 2"},
+        {"Containers 4 of 9", {}, {}, "Containers 4 of 9"},
         {"PROGRESS 3/0", {}, {}, {}},
         {"PROGRESS 3/x", {}, {}, {}},
         {"PROGRESS -3/9", {}, {}, {}},
