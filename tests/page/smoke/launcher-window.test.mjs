@@ -3,12 +3,13 @@
 // steps in order. The screenshot is kept as <build>/artifacts/launcher-window.png.
 
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { buildDir } from '../lib/harness.mjs';
+import { runOnVirtualDisplay } from '../lib/xvfb.mjs';
 
 const exe = path.join(buildDir, 'bin', 'sorvane-launcher');
 const tools = ['xvfb-run', 'import', 'identify', 'xdotool'];
@@ -77,20 +78,7 @@ test('the launcher window shows its page and the page reaches bootstrap', { skip
       LAUNCHER: exe,
       WORK: work,
     };
-    let xvfbErr = '';
-    const code = await new Promise((resolve) => {
-      const child = spawn('xvfb-run', ['-a', '-f', path.join(work, 'Xauthority'), '-s', '-screen 0 1280x900x24', 'bash', path.join(work, 'inner.sh')], {
-        env,
-        stdio: ['ignore', 'ignore', 'pipe'],
-      });
-      child.stderr.on('data', (d) => (xvfbErr += d));
-      child.on('error', (e) => {
-        xvfbErr += e.message;
-        resolve(null);
-      });
-      child.on('exit', resolve);
-    });
-    assert.equal(code, 0, `xvfb-run ended cleanly; its standard error:\n${xvfbErr}`);
+    await runOnVirtualDisplay(work, env);
     const stderrFile = path.join(work, 'stderr.txt');
     const stderr = existsSync(stderrFile) ? readFileSync(stderrFile, 'utf8') : '(the launcher never started)';
     assert.match(stderr, /command bootstrap/, `the page called bootstrap; launcher stderr:\n${stderr}`);

@@ -5,12 +5,13 @@
 // measured; the screenshots are kept as <build>/artifacts/tab-strip-<width>x<height>.png.
 
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { buildDir } from '../lib/harness.mjs';
+import { runOnVirtualDisplay } from '../lib/xvfb.mjs';
 
 const probe = path.join(buildDir, 'tests', 'desktop_layout_probe');
 const missing = [probe, 'xvfb-run', 'import'].filter((t) => {
@@ -44,20 +45,7 @@ async function measure(width, height) {
   try {
     writeFileSync(path.join(work, 'inner.sh'), inner);
     const env = { ...process.env, HOME: work, PROBE: probe, WORK: work, WIDTH: String(width), HEIGHT: String(height), NO_AT_BRIDGE: '1' };
-    let xvfbErr = '';
-    const code = await new Promise((resolve) => {
-      const child = spawn('xvfb-run', ['-a', '-f', path.join(work, 'Xauthority'), '-s', '-screen 0 1280x900x24', 'bash', path.join(work, 'inner.sh')], {
-        env,
-        stdio: ['ignore', 'ignore', 'pipe'],
-      });
-      child.stderr.on('data', (d) => (xvfbErr += d));
-      child.on('error', (e) => {
-        xvfbErr += e.message;
-        resolve(null);
-      });
-      child.on('exit', resolve);
-    });
-    assert.equal(code, 0, `xvfb-run ended cleanly; its standard error:\n${xvfbErr}`);
+    await runOnVirtualDisplay(work, env);
     const out = readFileSync(path.join(work, 'stdout.txt'), 'utf8');
     const err = existsSync(path.join(work, 'stderr.txt')) ? readFileSync(path.join(work, 'stderr.txt'), 'utf8') : '';
     assert.match(out, /^measured$/m, `the probe measured the strip; its output:\n${out}\nstandard error:\n${err}`);
