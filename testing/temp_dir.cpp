@@ -9,6 +9,16 @@
 
 namespace testing_support {
 
+std::string deep_path(const std::string& base, std::size_t length) {
+    std::string path = base;
+    while (path.size() + 2 <= length) {
+        path += platform::separator();
+        path += 'a';
+    }
+    if (path.size() < length) path += 'b';
+    return path;
+}
+
 std::string native(std::string_view relative) {
     std::string out(relative);
     for (auto& c : out)

@@ -25,6 +25,7 @@ common::Result<> outcome(const common::Result<T>& r) {
     return std::unexpected(r.error());
 }
 
+using testing_support::deep_path;
 using testing_support::TempDir;
 
 // The longest path the system takes, as it counts: bytes here; on Windows UTF-16 characters of the long
@@ -36,17 +37,6 @@ constexpr std::string_view kLimitText = "32767 characters";
 constexpr std::size_t kLongestPath = 4095;
 constexpr std::string_view kLimitText = "4095 bytes";
 #endif
-
-// `base` and as many one-letter levels below it as make `length` characters in all.
-std::string deep_path(const std::string& base, std::size_t length) {
-    std::string path = base;
-    while (path.size() + 2 <= length) {
-        path += platform::separator();
-        path += 'a';
-    }
-    if (path.size() < length) path += 'b';
-    return path;
-}
 
 TEST(CreateFolders, MakesEveryMissingLevelAndAcceptsExistingOnes) {
     TempDir dir;

@@ -141,16 +141,7 @@ TEST_F(PathChecks, DataFolders) {
     EXPECT_FALSE(fs::exists(dir.at("Games/7952987A")));
 }
 
-// `base` and as many one-letter levels below it as make `length` characters in all.
-std::string deep_path(const std::string& base, std::size_t length) {
-    std::string path = base;
-    while (path.size() + 2 <= length) {
-        path += platform::separator();
-        path += 'a';
-    }
-    if (path.size() < length) path += 'b';
-    return path;
-}
+using testing_support::deep_path;
 
 // The walk up from a path two thousand levels below an existing folder finds that folder; a path longer
 // than the system takes could only be walked to some shorter path, so it is refused first.

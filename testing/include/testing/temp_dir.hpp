@@ -1,6 +1,7 @@
 #pragma once
 // A temporary folder for one test, removed with everything in it when the test ends.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,9 @@ namespace testing_support {
 
 // A relative path written with '/' in the host's own form ('\\' between the parts on Windows).
 std::string native(std::string_view relative);
+
+// `base` and as many one-letter levels below it as make `length` characters in all.
+std::string deep_path(const std::string& base, std::size_t length);
 
 // Created in the system's folder for temporary files.
 class TempDir {
