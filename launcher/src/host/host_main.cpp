@@ -20,8 +20,9 @@
 //                                 timeout, so that tests of a trickling server end quickly
 //
 // SORVANE_TEST_HELPER_LIMIT_MS, when set to a positive number, is the time limit of every helper program
-// the PC checks and fixes start, so that tests of a hanging stand-in end quickly. The launcher itself has
-// no such override.
+// the PC checks and fixes start, so that tests of a hanging stand-in end quickly. SORVANE_TEST_HELPERS_ON_PATH
+// set to 1 has those programs found on PATH, where the tests put their stand-ins, instead of in the system
+// folder. The launcher itself has neither override.
 
 #include <charconv>
 #include <chrono>
@@ -152,6 +153,7 @@ std::optional<std::chrono::milliseconds> test_limit_ms(const char* name) {
 
 void apply_test_helper_limit() {
     if (auto limit = test_limit_ms("SORVANE_TEST_HELPER_LIMIT_MS")) pc_checks::set_helper_limits_for_tests(*limit);
+    if (platform::get_env("SORVANE_TEST_HELPERS_ON_PATH") == "1") pc_checks::find_helpers_on_path_for_tests();
 }
 
 // The package sources for the test settings, none when none is set.

@@ -84,8 +84,9 @@ Result<std::string> clean_shader_folder(const settings::Config& config, const st
 
 }  // namespace
 
-std::string elevated_powershell_command(std::string_view script) {
-    return "try { $p = Start-Process powershell.exe -Verb RunAs -WindowStyle Hidden -Wait -PassThru -ErrorAction "
+std::string elevated_powershell_command(std::string_view powershell, std::string_view script) {
+    return "try { $p = Start-Process -FilePath " + powershell_literal(powershell) +
+           " -Verb RunAs -WindowStyle Hidden -Wait -PassThru -ErrorAction "
            "Stop -ArgumentList '-NoProfile','-NonInteractive','-Command'," +
            powershell_literal(script) + std::string(started_or_fail);
 }
@@ -112,7 +113,10 @@ std::string pagefile_drive(const std::optional<std::string>& system_drive) {
 }
 
 Result<> run_elevated_powershell(const std::string& script) {
-    auto run = run_hidden_powershell(elevated_powershell_command(script));
+    // The elevated one is named by its full path too: a bare name there is looked up on PATH again.
+    auto powershell = helper_program("powershell.exe");
+    if (!powershell) return common::fail_with_context(std::move(powershell.error()), "Starting PowerShell");
+    auto run = run_hidden_powershell(elevated_powershell_command(*powershell, script));
     if (!run) return common::fail_with_context(std::move(run.error()), "Starting PowerShell");
     if (!run->finished || run->exit_code != 0)
         return common::fail("The change was not made (administrator approval canceled or failed).");

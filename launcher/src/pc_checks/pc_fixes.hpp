@@ -24,9 +24,9 @@ common::Result<> run_elevated_powershell(const std::string& script);
 bool apply_nvidia_profile_elevated(const std::string& exe, const std::string& runtime_folder);
 
 // The PowerShell command texts, for the tests of their quoting.
-// The outer command that starts the elevated PowerShell with the script and exits with its code; a start
-// that yields no process (a refused prompt) exits 1.
-std::string elevated_powershell_command(std::string_view script);
+// The outer command that starts the elevated PowerShell (the program `powershell`) with the script and
+// exits with its code; a start that yields no process (a refused prompt) exits 1.
+std::string elevated_powershell_command(std::string_view powershell, std::string_view script);
 std::string nvidia_profile_command(std::string_view exe, std::string_view runtime_folder);
 inline constexpr std::string_view hags_script =
     "Set-ItemProperty -Path 'HKLM:\\SYSTEM\\CurrentControlSet\\Control\\GraphicsDrivers' -Name HwSchMode -Type "

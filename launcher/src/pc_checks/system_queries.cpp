@@ -10,6 +10,7 @@
 #include "common/text.hpp"
 #include "platform/path.hpp"
 #include "platform/process.hpp"
+#include "platform/system_programs.hpp"
 
 namespace pc_checks {
 namespace {
@@ -18,6 +19,7 @@ using std::chrono::milliseconds;
 
 // Zero means the production limit.
 std::atomic<long long> test_limit_ms{0};
+std::atomic<bool> helpers_on_path{false};
 
 // The lines of a program's output: split at LF, a CR before the LF removed.
 std::vector<std::string_view> output_lines(std::string_view output) {
@@ -40,16 +42,32 @@ HelperLimits helper_limits() {
 
 void set_helper_limits_for_tests(milliseconds limit) { test_limit_ms.store(limit.count()); }
 
+common::Result<std::string> helper_program(std::string_view name) {
+    if (helpers_on_path.load()) return std::string(name);
+    auto folder = platform::system_programs_folder();
+    if (!folder) return common::fail_with_context(std::move(folder.error()), "Locating the system folder");
+    if (!*folder) return std::string(name);
+    if (name == "powershell.exe") return platform::join(**folder, "WindowsPowerShell", "v1.0", "powershell.exe");
+    return platform::join(**folder, std::string(name));
+}
+
+void find_helpers_on_path_for_tests() { helpers_on_path.store(true); }
+
 common::Result<HelperRun> run_helper(const HelperRequest& request) {
     platform::RunRequest run;
     run.argv = request.argv;
+    if (!run.argv.empty()) {
+        auto program = helper_program(run.argv[0]);
+        if (!program) return std::unexpected(std::move(program.error()));
+        run.argv[0] = std::move(*program);
+    }
     run.cwd = request.cwd;
     run.timeout_ms = static_cast<int>(request.limit.count());
     auto done = platform::run_captured(run);
     if (!done) return std::unexpected(std::move(done.error()));
     // Stopped at the limit (or by anything else): what it printed so far is no answer.
     if (done->timed_out || done->signal != 0) return HelperRun{};
-    return HelperRun{true, done->exit_code, common::utf8_lossy(done->out)};
+    return HelperRun{true, done->exit_code, common::utf8_lossy(platform::console_output_text(done->out))};
 }
 
 std::optional<std::string> run_and_capture(const std::string& program, const std::vector<std::string>& args) {
@@ -79,7 +97,10 @@ std::optional<std::string> registry_value_from_output(std::string_view output, s
 RegistryRead query_registry_value(const std::string& key, const std::string& name) {
     auto output = run_and_capture("reg.exe", {"query", key, "/v", name});
     if (!output) return {};
-    return {true, registry_value_from_output(*output, name)};
+    // reg.exe prints the name in its output's code page, where a character the page lacks is lost: the
+    // name read back the same way is what the line begins with.
+    const auto printed_name = common::utf8_lossy(platform::console_output_text(platform::console_output_bytes(name)));
+    return {true, registry_value_from_output(*output, printed_name)};
 }
 
 std::vector<std::string> image_names_from_tasklist(std::string_view output) {

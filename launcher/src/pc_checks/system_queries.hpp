@@ -1,7 +1,9 @@
 #pragma once
 // The read-only questions the PC checks ask Windows through its own programs: `tasklist.exe` for the
 // running programs, `reg.exe query` for registry values and PowerShell for the free space of a drive.
-// Each program is found on PATH, gets each argument as its own command-line argument and runs under a
+// On Windows each program is the system's own, from the system folder (never one that a folder on PATH
+// puts in its place: the fixes' PowerShell runs as administrator); here, and for the test host's stand-ins,
+// it is found on PATH. Each gets each argument as its own command-line argument and runs under a
 // time limit; one that cannot be started, fails or hangs gives no answer, never an error or a wait
 // without end.
 
@@ -26,6 +28,13 @@ HelperLimits helper_limits();
 // Every limit set to `limit`: for the test host only, so a hanging stand-in does not hold a test.
 void set_helper_limits_for_tests(std::chrono::milliseconds limit);
 
+// The program to start for the helper `name` ("reg.exe", "tasklist.exe", "powershell.exe"): its full path
+// in the system folder (PowerShell's is `WindowsPowerShell\v1.0\powershell.exe` there), or `name` itself
+// to be found on PATH where the system has no such folder or the helpers come from PATH for tests.
+common::Result<std::string> helper_program(std::string_view name);
+// Helpers found on PATH on every system: for the test host only, whose stand-ins stand there.
+void find_helpers_on_path_for_tests();
+
 // How a helper run ended.
 struct HelperRun {
     bool finished = false;  // false when it was stopped at its limit or ended by a signal
@@ -33,7 +42,7 @@ struct HelperRun {
     std::string out;        // standard output as UTF-8, invalid sequences replaced; standard error is dropped
 };
 struct HelperRequest {
-    std::vector<std::string> argv;  // argv[0] is the program's file name, looked up on PATH
+    std::vector<std::string> argv;  // argv[0] is the program's file name, found by `helper_program`
     std::string cwd;                // "" keeps the current folder
     std::chrono::milliseconds limit{30'000};
 };

@@ -47,7 +47,9 @@ std::map<std::string, std::string> HostSession::host_environment() const {
     std::map<std::string, std::string> vars = {{"HOME", dir_.path()},
                                                {"XDG_CONFIG_HOME", dir_.at("config")},
                                                {"XDG_DATA_HOME", dir_.at("data")},
-                                               {"PATH", path}};
+                                               {"PATH", path},
+                                               // the PC checks' helpers from PATH, where the stand-ins are
+                                               {"SORVANE_TEST_HELPERS_ON_PATH", "1"}};
 #ifdef _WIN32
     // The system names the roaming folder whatever the environment says: the host takes this one instead.
     vars["SORVANE_TEST_ROAMING_APP_DATA"] = dir_.at("config");

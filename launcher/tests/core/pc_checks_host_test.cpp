@@ -318,10 +318,12 @@ TEST(PcFixHost, CommandLines) {
                             "try { $p = Start-Process -FilePath " + quoted(keln) +
                                 " -ArgumentList 'nvprofile' -WorkingDirectory " + quoted(folder) +
                                 " -Verb RunAs -Wait -PassThru -ErrorAction Stop" + started};
+    // The elevated PowerShell by the name the outer one was started under (the test host's stand-ins are on
+    // PATH; the launcher gives the system folder's full path).
     // clang-format off
     const Call pagefile = {
         "-NoProfile", "-NonInteractive", "-WindowStyle", "Hidden", "-Command",
-        "try { $p = Start-Process powershell.exe -Verb RunAs -WindowStyle Hidden -Wait -PassThru -ErrorAction Stop "
+        "try { $p = Start-Process -FilePath 'powershell.exe' -Verb RunAs -WindowStyle Hidden -Wait -PassThru -ErrorAction Stop "
         "-ArgumentList '-NoProfile','-NonInteractive','-Command','Set-ItemProperty -Path "
         "''HKLM:\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management'' -Name PagingFiles -Type "
         "MultiString -Value ''" + system_drive + "\\pagefile.sys 0 0'''" +

@@ -30,6 +30,7 @@
 #include "platform/fs.hpp"
 #include "platform/path.hpp"
 #include "platform/program_entry.hpp"
+#include "platform/system_programs.hpp"
 
 namespace {
 
@@ -45,11 +46,11 @@ int exit_code_in(const std::string& file) {
     return std::atoi(text->c_str());
 }
 
-// Prints the answer file; false when there is none.
+// Prints the answer file (UTF-8) as the system's programs print into a pipe; false when there is none.
 bool print_answer(const std::string& file) {
     auto text = platform::read_file(file);
     if (!text) return false;
-    (void)platform::write_stdout(*text);
+    (void)platform::write_stdout(platform::console_output_bytes(*text));
     return true;
 }
 

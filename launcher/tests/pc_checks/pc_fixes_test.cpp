@@ -12,26 +12,34 @@ using namespace pc_checks;
 const std::string refused_is_failure =
     " } catch { exit 1 }; if ($null -eq $p -or $null -eq $p.ExitCode) { exit 1 }; exit $p.ExitCode";
 
+// The elevated PowerShell named by its full path, in a literal of its own.
+const std::string system_powershell = "C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe";
+const std::string start_system_powershell =
+    "try { $p = Start-Process -FilePath 'C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe' -Verb "
+    "RunAs -WindowStyle Hidden -Wait -PassThru -ErrorAction Stop -ArgumentList";
+
 TEST(FixCommands, ElevatedScriptsQuotedTwice) {
-    EXPECT_EQ(elevated_powershell_command(hags_script),
-              "try { $p = Start-Process powershell.exe -Verb RunAs -WindowStyle Hidden -Wait -PassThru -ErrorAction "
-              "Stop -ArgumentList '-NoProfile','-NonInteractive','-Command','Set-ItemProperty -Path "
-              "''HKLM:\\SYSTEM\\CurrentControlSet\\Control\\GraphicsDrivers'' -Name HwSchMode -Type DWord -Value 2'" +
-                  refused_is_failure);
+    EXPECT_EQ(
+        elevated_powershell_command(system_powershell, hags_script),
+        start_system_powershell +
+            " '-NoProfile','-NonInteractive','-Command','Set-ItemProperty -Path "
+            "''HKLM:\\SYSTEM\\CurrentControlSet\\Control\\GraphicsDrivers'' -Name HwSchMode -Type DWord -Value 2'" +
+            refused_is_failure);
 
     EXPECT_EQ(pagefile_script("D:"),
               "Set-ItemProperty -Path 'HKLM:\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management' "
               "-Name PagingFiles -Type MultiString -Value 'D:\\pagefile.sys 0 0'");
-    EXPECT_EQ(elevated_powershell_command(pagefile_script("C:")),
-              "try { $p = Start-Process powershell.exe -Verb RunAs -WindowStyle Hidden -Wait -PassThru -ErrorAction "
-              "Stop -ArgumentList '-NoProfile','-NonInteractive','-Command','Set-ItemProperty -Path "
-              "''HKLM:\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management'' -Name PagingFiles "
-              "-Type MultiString -Value ''C:\\pagefile.sys 0 0'''" +
+    EXPECT_EQ(elevated_powershell_command(system_powershell, pagefile_script("C:")),
+              start_system_powershell +
+                  " '-NoProfile','-NonInteractive','-Command','Set-ItemProperty -Path "
+                  "''HKLM:\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management'' -Name PagingFiles "
+                  "-Type MultiString -Value ''C:\\pagefile.sys 0 0'''" +
                   refused_is_failure);
-    // A script holding a curly quote cannot end the outer literal either.
-    EXPECT_EQ(elevated_powershell_command("Write-Output \u2019x"),
-              "try { $p = Start-Process powershell.exe -Verb RunAs -WindowStyle Hidden -Wait -PassThru -ErrorAction "
-              "Stop -ArgumentList '-NoProfile','-NonInteractive','-Command','Write-Output \u2019\u2019x'" +
+    // A script holding a curly quote cannot end the outer literal either, nor a quote in the program's path.
+    EXPECT_EQ(elevated_powershell_command("D:\\O'Neil\u2019s\\powershell.exe", "Write-Output \u2019x"),
+              "try { $p = Start-Process -FilePath 'D:\\O''Neil\u2019\u2019s\\powershell.exe' -Verb RunAs -WindowStyle "
+              "Hidden -Wait -PassThru -ErrorAction Stop -ArgumentList "
+              "'-NoProfile','-NonInteractive','-Command','Write-Output \u2019\u2019x'" +
                   refused_is_failure);
 }
 
