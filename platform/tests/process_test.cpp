@@ -518,6 +518,37 @@ TEST(SpawnProcess, NoGrandchildOutlivesATerminatedChild) {
     EXPECT_EQ(exit->code, 1);
 }
 
+#ifdef _WIN32
+TEST(SpawnProcess, AProcessStartedOutOfTheJobOutlivesATerminatedChild) {
+    // A runtime's helper may ask to leave the job; the child's other descendants still end with it. Both
+    // grandchildren share the output: the plain one would write "outlived" after 20 seconds, and the one out
+    // of the job writes "apart to the end" once the input it shares with the child is closed.
+    ProcessStart request = child_steps({"breakaway", "grandchild", "out:child started\n", "sleep:60000"});
+    request.in = StreamMode::pipe;
+    ChildProcess child = spawn(request);
+    auto in = child.take_stdin();
+    auto out = child.take_stdout();
+    std::string seen;
+    char buf[256];
+    for (const char* signal : {"apart\n", "grandchild\n", "child started\n"}) {
+        while (seen.find(signal) == std::string::npos) {
+            auto n = out.read(buf);
+            ASSERT_TRUE(n && *n > 0) << seen;
+            seen.append(buf, *n);
+        }
+    }
+    ASSERT_TRUE(child.terminate());
+    auto exit = child.wait();
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->code, 1);
+    in.close();
+    // The output ends once the process out of the job has written its last line and ended.
+    seen += read_all(out);
+    EXPECT_NE(seen.find("apart to the end\n"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("outlived"), std::string::npos) << seen;
+}
+#endif
+
 // The child's environment block is in the order Windows keeps one: names compared ordinally by their
 // upper-case forms, so "AB" comes before "A[" and "A_B" ('B' < '[' < '_'), where lower-case forms would
 // put them the other way round. Programs that search the block by halves depend on that order.

@@ -644,6 +644,17 @@ common::Result<ChildProcess> spawn_process(const ProcessStart& request) {
     UniqueHandle thread(info.hThread);
     state->pid = info.dwProcessId;
     UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
+    if (job.valid()) {
+        // A process it starts with CREATE_BREAKAWAY_FROM_JOB (a runtime's own helper) leaves the job and
+        // outlives terminate(); every other descendant stays in it. The job's other limits are kept as the
+        // system made them (no kill-on-close). Set before the child is in the job: a refusal leaves a job
+        // that still ends the child and its descendants, only without breakaway.
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        if (QueryInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof(limits), nullptr)) {
+            limits.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_BREAKAWAY_OK;
+            (void)SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof(limits));
+        }
+    }
     // Without a job (the system refused one) terminate() ends the child alone.
     if (job.valid() && AssignProcessToJobObject(job.get(), info.hProcess)) state->job = std::move(job);
     if (ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {

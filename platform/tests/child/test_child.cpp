@@ -11,6 +11,9 @@
 //   sleep:MS      wait
 //   grandchild    start this program again with `out:grandchild sleep:20000 out:outlived`, sharing the
 //                 output streams, and go on
+//   breakaway     (Windows) start this program again out of the job with `out:apart drain out:apart to the end`
+//                 (each text with a line feed), sharing all three streams, and go on; when the system
+//                 refuses, "breakaway refused: " and its error on standard output, and end with exit code 3
 //   exit:N        end at once with the exit code N (decimal or 0x hex, a 32-bit value)
 // Without an exit step it ends with 0.
 
@@ -27,6 +30,9 @@
 #include "platform/env.hpp"
 #include "platform/process.hpp"
 #include "platform/program_entry.hpp"
+#ifdef _WIN32
+#include "windows_jobs.hpp"
+#endif
 
 namespace {
 
@@ -76,6 +82,16 @@ int run(const std::string& argv0, const std::vector<std::string>& args) {
                 (void)platform::write_stderr(child.error().text());
                 return 3;
             }
+#ifdef _WIN32
+        } else if (step == "breakaway") {
+            auto self = platform::current_exe();
+            if (!self) return 3;
+            auto refused = platform_test::start_out_of_job({*self, "out:apart\n", "drain", "out:apart to the end\n"});
+            if (!refused.empty()) {
+                (void)platform::write_stdout("breakaway refused: " + refused + "\n");
+                return 3;
+            }
+#endif
         } else if (step.starts_with("exit:")) {
             std::fflush(nullptr);
             auto code = static_cast<std::uint32_t>(std::stoull(value("exit:"), nullptr, 0));
