@@ -113,7 +113,11 @@ TEST(ModsToolCommands, ListShowsLinksAndWideSizes) {
         auto big = platform::File::create_new(dir.at("m/big.dll"));
         ASSERT_TRUE(big);
     }
-    fs::resize_file(dir.at("m/big.dll"), 12345678901ull);  // sparse: takes no room
+    // Sparse where the file system can: on Linux it takes no room. Under Wine the system may reserve the
+    // whole size, which a nearly full disk refuses; that says nothing of the listing.
+    std::error_code resized;
+    fs::resize_file(dir.at("m/big.dll"), 12345678901ull, resized);
+    if (resized) GTEST_SKIP() << "a file of 12,345,678,901 bytes cannot be made here: " << resized.message();
     if (links) make_file_link("missing", dir.at("m/all-off.txt"));
     auto run = run_tool({"--dir", "m", "list"}, dir.path());
     EXPECT_EQ(run.exit_code, 0);
