@@ -493,8 +493,9 @@ export async function openPage(options = {}) {
       const start = typeof clock === 'object' && clock.time !== undefined ? clock.time : Date.now();
       await page.clock.install({ time: start });
       // A paused clock moves only when the test moves it, so the page's own timers cannot fire early on a
-      // slow machine.
-      if (typeof clock === 'object' && clock.paused) await page.clock.pauseAt(start);
+      // slow machine. The installed clock runs until it is paused, and it can only be paused at a time still
+      // ahead of it: a minute on, before the page exists (no timer of the page can be due then).
+      if (typeof clock === 'object' && clock.paused) await page.clock.pauseAt(new Date(start).getTime() + 60_000);
     }
 
     await page.goto(`${server.origin}${pagePath}`);
