@@ -2,7 +2,8 @@
 // asserts that xvfb-run ended cleanly, naming its standard error when it did not.
 
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
 import path from 'node:path';
 
 export async function runOnVirtualDisplay(work, env) {
@@ -20,4 +21,17 @@ export async function runOnVirtualDisplay(work, env) {
     child.on('exit', resolve);
   });
   assert.equal(code, 0, `xvfb-run ended cleanly; its standard error:\n${xvfbErr}`);
+}
+
+// Which of `needs` this machine lacks: a path that does not exist, or a command not on PATH.
+export function missingTools(needs) {
+  return needs.filter((t) => {
+    if (t.includes('/')) return !existsSync(t);
+    try {
+      execFileSync('sh', ['-c', `command -v ${t}`], { stdio: 'ignore' });
+      return false;
+    } catch {
+      return true;
+    }
+  });
 }

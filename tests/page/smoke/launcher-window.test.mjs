@@ -9,19 +9,11 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { buildDir } from '../lib/harness.mjs';
-import { runOnVirtualDisplay } from '../lib/xvfb.mjs';
+import { missingTools, runOnVirtualDisplay } from '../lib/xvfb.mjs';
 
 const exe = path.join(buildDir, 'bin', 'sorvane-launcher');
 const tools = ['xvfb-run', 'import', 'identify', 'xdotool'];
-const missing = [exe, ...tools].filter((t) => {
-  if (t.includes('/')) return !existsSync(t);
-  try {
-    execFileSync('sh', ['-c', `command -v ${t}`], { stdio: 'ignore' });
-    return false;
-  } catch {
-    return true;
-  }
-});
+const missing = missingTools([exe, ...tools]);
 
 // Inside the X server: start the launcher, wait for its page's first commands, take the screenshot. Each
 // wait ends at the launcher's own signal; its limit only guards against a hang (a web view's start on a

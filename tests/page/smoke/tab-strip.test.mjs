@@ -5,24 +5,15 @@
 // measured; the screenshots are kept as <build>/artifacts/tab-strip-<width>x<height>.png.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { buildDir } from '../lib/harness.mjs';
-import { runOnVirtualDisplay } from '../lib/xvfb.mjs';
+import { missingTools, runOnVirtualDisplay } from '../lib/xvfb.mjs';
 
 const probe = path.join(buildDir, 'tests', 'desktop_layout_probe');
-const missing = [probe, 'xvfb-run', 'import'].filter((t) => {
-  if (t.includes('/')) return !existsSync(t);
-  try {
-    execFileSync('sh', ['-c', `command -v ${t}`], { stdio: 'ignore' });
-    return false;
-  } catch {
-    return true;
-  }
-});
+const missing = missingTools([probe, 'xvfb-run', 'import']);
 
 // Inside the X server: start the probe, wait for its last line (or its end), take the screenshot, end it.
 const inner = `
