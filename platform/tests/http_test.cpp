@@ -201,7 +201,6 @@ TEST_F(Http, AWholeBodyReadIsOneReadWithinItsLimit) {
     }
 }
 
-#ifndef _WIN32  // WinHTTP still waits for a stalled handshake as long as the request timeout allows
 // A server that takes the connection and never answers the TLS handshake: the connect timeout ends the
 // request, as a timeout, long before the request timeout would.
 TEST_F(Http, AStalledHandshakeEndsAtTheConnectTimeout) {
@@ -217,7 +216,6 @@ TEST_F(Http, AStalledHandshakeEndsAtTheConnectTimeout) {
     EXPECT_EQ(r.error().text(), "Request to https://pkg.test/ok failed: could not connect within 4 seconds");
     EXPECT_LT(waited, std::chrono::seconds(60));
 }
-#endif
 
 TEST_F(Http, CertificatesAreVerified) {
     server->set_routes({{"pkg.test/ok", {{"body", "x"}}}});

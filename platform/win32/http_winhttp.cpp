@@ -1,7 +1,10 @@
-// The HTTP client on WinHTTP. One session, connection and request handle per request, all synchronous:
-// WinHTTP's own timeouts bound the connection, the wait for the response head and every read of the body.
-// WinHTTP verifies TLS against the system's certificate store; it never follows a redirect itself (the
-// shared redirect loop does, asking the caller's rule about every location).
+// The HTTP client on WinHTTP. One session, connection and request handle per request, in WinHTTP's
+// asynchronous mode: every step (connecting with its TLS handshake, the response head, each read of the
+// body) is started and then waited for with a deadline of our own; when the deadline comes first the
+// request handle is closed, which cancels what is in flight. WinHTTP's own timeouts stay set behind them,
+// but a synchronous request could not be bounded so: a handshake that stalls waits there as long as the
+// receive timeout allows. WinHTTP verifies TLS against the system's certificate store; it never follows a
+// redirect itself (the shared redirect loop does, asking the caller's rule about every location).
 #include <windows.h>
 
 #include <wincrypt.h>
@@ -274,10 +277,56 @@ common::Result<> check_server_certificate(HINTERNET request, const std::wstring&
     return {};
 }
 
-// Keeps what a secure-failure notice says in the DWORD the request's context points to.
+// What WinHTTP's notices say of the step in flight. It is the request handle's context and belongs to it:
+// the handle's closing notice, the last one WinHTTP sends for it, frees it, so a notice that arrives after
+// its step was abandoned at the deadline still finds it. Reads land in `buffer` for the same reason.
+struct Pending {
+    HANDLE done = nullptr;    // manual reset: set when the step in flight has completed or failed
+    DWORD error = 0;          // the failed step's error, 0 when it completed
+    DWORD bytes = 0;          // what a query for data or a read reports
+    DWORD secure_flags = 0;   // what the last secure-failure notice said
+    std::vector<char> buffer;
+    ~Pending() {
+        if (done) CloseHandle(done);
+    }
+};
+
+constexpr DWORD kNotices = WINHTTP_CALLBACK_FLAG_SENDREQUEST_COMPLETE | WINHTTP_CALLBACK_FLAG_HEADERS_AVAILABLE |
+                           WINHTTP_CALLBACK_FLAG_DATA_AVAILABLE | WINHTTP_CALLBACK_FLAG_READ_COMPLETE |
+                           WINHTTP_CALLBACK_FLAG_REQUEST_ERROR | WINHTTP_CALLBACK_FLAG_SECURE_FAILURE |
+                           WINHTTP_CALLBACK_FLAG_HANDLES;
+
+// Runs on WinHTTP's threads, or on the caller's inside the call that started a step.
 void CALLBACK on_status(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD length) {
-    if (status != WINHTTP_CALLBACK_STATUS_SECURE_FAILURE || !context || !info || length < sizeof(DWORD)) return;
-    std::memcpy(reinterpret_cast<DWORD*>(context), info, sizeof(DWORD));
+    auto* p = reinterpret_cast<Pending*>(context);
+    if (!p) return;
+    auto finish = [&](DWORD error, DWORD bytes) {
+        p->error = error;
+        p->bytes = bytes;
+        SetEvent(p->done);
+    };
+    switch (status) {
+        case WINHTTP_CALLBACK_STATUS_SECURE_FAILURE:
+            if (info && length >= sizeof(DWORD)) std::memcpy(&p->secure_flags, info, sizeof(DWORD));
+            break;
+        case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
+        case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE: finish(0, 0); break;
+        case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE: {
+            DWORD available = 0;
+            if (info && length >= sizeof(DWORD)) std::memcpy(&available, info, sizeof(DWORD));
+            finish(0, available);
+            break;
+        }
+        case WINHTTP_CALLBACK_STATUS_READ_COMPLETE: finish(0, length); break;
+        case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR: {
+            WINHTTP_ASYNC_RESULT result{};
+            if (info && length >= sizeof(result)) std::memcpy(&result, info, sizeof(result));
+            finish(result.dwError ? result.dwError : ERROR_WINHTTP_INTERNAL_ERROR, 0);
+            break;
+        }
+        case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING: delete p; break;
+        default: break;
+    }
 }
 
 }  // namespace
@@ -288,8 +337,10 @@ struct Response::Transfer {
     std::string host;  // the location's host, UTF-8
     Handle session;
     Handle connection;
-    Handle request;
-    DWORD secure_flags = 0;  // what the last secure-failure notice said
+    HINTERNET request = nullptr;  // closed by close_request, before the connection and the session
+    Pending* pending = nullptr;   // the request's, until it is closed
+    bool pending_is_the_requests = false;  // its closing notice frees `pending`
+    DWORD secure_flags = 0;       // what the last secure-failure notice said
 
     int status = 0;
     std::vector<Header> headers;
@@ -297,6 +348,41 @@ struct Response::Transfer {
     std::uint64_t received = 0;
     bool finished = false;
     std::optional<common::Error> failure;  // a read error, given again to every later read
+
+    Transfer() = default;
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+    ~Transfer() { close_request(); }
+
+    // Closing the request cancels the step in flight; `pending` is WinHTTP's to free from then on.
+    void close_request() {
+        if (request) WinHttpCloseHandle(request);
+        if (!pending_is_the_requests) delete pending;
+        request = nullptr;
+        pending = nullptr;
+        pending_is_the_requests = false;
+    }
+
+    // Before a step is started.
+    void arm() { ResetEvent(pending->done); }
+    // Waits for the step just started (by a call that returned TRUE). Returns the step's error (0 when it
+    // completed), or nullopt when the deadline came first: the request is then closed.
+    std::optional<DWORD> await(std::chrono::steady_clock::time_point deadline) {
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const DWORD wait_ms = left.count() <= 0 ? 0 : milliseconds(left);
+            const DWORD waited = WaitForSingleObject(pending->done, wait_ms);
+            if (waited == WAIT_OBJECT_0) {
+                secure_flags = pending->secure_flags;
+                return pending->error;
+            }
+            if (waited != WAIT_TIMEOUT || left.count() <= 0 || std::chrono::steady_clock::now() >= deadline) {
+                close_request();
+                return std::nullopt;
+            }
+        }
+    }
 
     common::Error request_failure(DWORD code) const {
         return common::make_error(fmt::format("Request to {} failed: {}", url, winhttp_text(code, secure_flags, host)));
@@ -363,18 +449,19 @@ common::Result<> Response::Transfer::start(const std::vector<Header>& extra) {
     }
     const wchar_t* agent_arg = agent.empty() ? nullptr : agent.c_str();
     if (o.test_network) {
-        session =
-            WinHttpOpen(agent_arg, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+        session = WinHttpOpen(agent_arg, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS,
+                              WINHTTP_FLAG_ASYNC);
     } else {
         // The system's proxy settings (Windows 8.1 and later), else those of WinHTTP's own configuration.
         session = WinHttpOpen(agent_arg, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
-                              WINHTTP_NO_PROXY_BYPASS, 0);
+                              WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
         if (!session)
             session = WinHttpOpen(agent_arg, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                                  WINHTTP_NO_PROXY_BYPASS, 0);
+                                  WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
     }
     if (!session) return common::fail(request_failure(GetLastError()));
 
+    // WinHTTP's own limits, behind the deadlines each step is waited for with.
     const DWORD connect_ms = milliseconds(o.connect_timeout);
     const DWORD wait_ms = milliseconds(o.request_timeout);
     if (!WinHttpSetTimeouts(session.get(), static_cast<int>(connect_ms), static_cast<int>(connect_ms),
@@ -394,25 +481,33 @@ common::Result<> Response::Transfer::start(const std::vector<Header>& extra) {
     request = WinHttpOpenRequest(connection.get(), L"GET", object.c_str(), nullptr, WINHTTP_NO_REFERER,
                                  WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0);
     if (!request) return common::fail(request_failure(GetLastError()));
+    pending = new Pending;
+    pending->done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!pending->done) return common::fail(request_failure(GetLastError()));
+    auto context = reinterpret_cast<DWORD_PTR>(pending);
+    if (!WinHttpSetOption(request, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof(context)))
+        return common::fail(request_failure(GetLastError()));
+    if (WinHttpSetStatusCallback(request, &on_status, kNotices, 0) == WINHTTP_INVALID_STATUS_CALLBACK)
+        return common::fail(request_failure(GetLastError()));
+    pending_is_the_requests = true;
 
     DWORD redirects = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
-    WinHttpSetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &redirects, sizeof(redirects));
+    WinHttpSetOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &redirects, sizeof(redirects));
     DWORD disabled = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES;
-    if (!WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &disabled, sizeof(disabled)))
+    if (!WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &disabled, sizeof(disabled)))
         return common::fail(request_failure(GetLastError()));
     if (check_ourselves) {
         DWORD flags = 0;
         if (mapped) flags |= SECURITY_FLAG_IGNORE_CERT_CN_INVALID;
         if (!ca_file.empty()) flags |= SECURITY_FLAG_IGNORE_UNKNOWN_CA;
-        if (!WinHttpSetOption(request.get(), WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof(flags)))
+        if (!WinHttpSetOption(request, WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof(flags)))
             return common::fail(request_failure(GetLastError()));
     }
-    WinHttpSetStatusCallback(request.get(), &on_status, WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
 
     auto add_header = [&](const std::string& line) -> common::Result<> {
         auto w = win32::to_wide(line);
         if (!w) return common::fail(fmt::format("Request to {} failed: {}", url, w.error().text()));
-        if (!WinHttpAddRequestHeaders(request.get(), w->c_str(), static_cast<DWORD>(w->size()),
+        if (!WinHttpAddRequestHeaders(request, w->c_str(), static_cast<DWORD>(w->size()),
                                       WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE))
             return common::fail(request_failure(GetLastError()));
         return {};
@@ -429,35 +524,49 @@ common::Result<> Response::Transfer::start(const std::vector<Header>& extra) {
     for (const auto& h : extra)
         if (auto r = add_header(fmt::format("{}: {}", h.name, h.value)); !r) return r;
 
-    if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0,
-                            reinterpret_cast<DWORD_PTR>(&secure_flags)))
+    // Connecting takes in the TLS handshake and sending the request, as the Linux client's connect timeout does.
+    auto connect_failed = [&] {
+        return common::fail(fmt::format("Request to {} failed: could not connect within {}", url,
+                                        detail::duration_text(o.connect_timeout)));
+    };
+    arm();
+    if (!WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, context))
         return common::fail(request_failure(GetLastError()));
+    auto sent = await(std::chrono::steady_clock::now() + o.connect_timeout);
+    if (!sent || is_timeout(*sent)) return connect_failed();
+    if (*sent != 0) return common::fail(request_failure(*sent));
     if (check_ourselves) {
-        if (auto r = check_server_certificate(request.get(), wide_host, host, ca_file); !r)
+        if (auto r = check_server_certificate(request, wide_host, host, ca_file); !r)
             return common::fail(fmt::format("Request to {} failed: {}", url, r.error().text()));
     }
-    if (!WinHttpReceiveResponse(request.get(), nullptr)) {
+    auto no_response = [&] {
+        return common::fail(
+            fmt::format("No response from {} within {}", url, detail::duration_text(o.request_timeout)));
+    };
+    arm();
+    if (!WinHttpReceiveResponse(request, nullptr)) {
         const DWORD code = GetLastError();
-        if (is_timeout(code))
-            return common::fail(
-                fmt::format("No response from {} within {}", url, detail::duration_text(o.request_timeout)));
+        if (is_timeout(code)) return no_response();
         return common::fail(request_failure(code));
     }
+    auto answered = await(std::chrono::steady_clock::now() + o.request_timeout);
+    if (!answered || is_timeout(*answered)) return no_response();
+    if (*answered != 0) return common::fail(request_failure(*answered));
 
     DWORD code = 0;
     DWORD code_size = sizeof(code);
-    if (!WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                              WINHTTP_HEADER_NAME_BY_INDEX, &code, &code_size, WINHTTP_NO_HEADER_INDEX))
         return common::fail(request_failure(GetLastError()));
     status = static_cast<int>(code);
 
     DWORD bytes = 0;
-    WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &bytes,
+    WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &bytes,
                         WINHTTP_NO_HEADER_INDEX);
     if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return common::fail(request_failure(GetLastError()));
     std::wstring raw(bytes / sizeof(wchar_t) + 1, L'\0');
-    if (!WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, raw.data(),
-                             &bytes, WINHTTP_NO_HEADER_INDEX))
+    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, raw.data(), &bytes,
+                             WINHTTP_NO_HEADER_INDEX))
         return common::fail(request_failure(GetLastError()));
     raw.resize(bytes / sizeof(wchar_t));
     const std::string head = win32::from_wide(raw);
@@ -515,26 +624,38 @@ common::Result<std::size_t> Response::read_by(std::span<char> buffer, std::chron
     if (buffer.empty()) return std::size_t{0};
     if (t.failure) return common::fail(*t.failure);
     if (t.finished) return std::size_t{0};
-    // WinHTTP's receive timeout bounds each wait for data; it is set to what is left before the deadline.
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
         timed_out = true;
         return std::size_t{0};
     }
-    DWORD wait_ms = milliseconds(left);
-    WinHttpSetOption(t.request.get(), WINHTTP_OPTION_RECEIVE_TIMEOUT, &wait_ms, sizeof(wait_ms));
-    auto failed = [&](DWORD code) -> common::Result<std::size_t> {
-        if (!is_timeout(code)) return t.read_failure(code);
+    // A step the deadline ends is cancelled with the request: nothing more can be read after it.
+    auto stalled = [&]() -> common::Result<std::size_t> {
+        t.failure =
+            common::make_error(fmt::format("Reading the response from {} failed: it stalled and was given up", t.url));
         timed_out = true;
         return std::size_t{0};
     };
-    DWORD available = 0;
-    if (!WinHttpQueryDataAvailable(t.request.get(), &available)) return failed(GetLastError());
+    auto failed = [&](DWORD code) -> common::Result<std::size_t> {
+        if (!is_timeout(code)) return t.read_failure(code);
+        t.close_request();
+        return stalled();
+    };
+    t.arm();
+    if (!WinHttpQueryDataAvailable(t.request, nullptr)) return failed(GetLastError());
+    auto queried = t.await(deadline);
+    if (!queried) return stalled();
+    if (*queried != 0) return failed(*queried);
     DWORD got = 0;
-    if (available > 0) {
+    if (const DWORD available = t.pending->bytes; available > 0) {
         const auto want = static_cast<DWORD>(std::min<std::size_t>({buffer.size(), available, 1u << 30}));
-        if (!WinHttpReadData(t.request.get(), buffer.data(), want, &got)) return failed(GetLastError());
+        t.pending->buffer.resize(want);
+        t.arm();
+        if (!WinHttpReadData(t.request, t.pending->buffer.data(), want, nullptr)) return failed(GetLastError());
+        auto read = t.await(deadline);
+        if (!read) return stalled();
+        if (*read != 0) return failed(*read);
+        got = std::min(t.pending->bytes, want);
+        std::memcpy(buffer.data(), t.pending->buffer.data(), got);
     }
     if (got == 0) {
         t.finished = true;
