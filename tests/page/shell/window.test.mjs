@@ -33,6 +33,10 @@ test('window buttons reach the window; maximize shows the restore button and dro
 
     await app.page.click('#top-bmc-btn');
     assert.deepEqual((await app.waitForCall('open_link')).args, { name: 'bmc' });
+    // The silent update check shortly after start marks the version button busy ("…") until it is
+    // answered; on a slow machine the test gets here while it is in flight.
+    await app.waitForCall('check_update');
+    await app.page.waitForFunction(() => !document.getElementById('rail-update-btn').disabled);
     assert.equal(await text(app, '#rail-update-btn'), 'v0.3.0-pre');
   } finally {
     await app.close();
