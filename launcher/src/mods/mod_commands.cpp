@@ -30,12 +30,17 @@ Result<Value> path_value(const std::string& path) {
     auto var = (expr);       \
     if (!var) return std::unexpected(std::move(var.error()))
 
-// The body of a changing command: the library operation, then the fresh list.
+// The body of a changing command: the library operation in the mods folder, then the fresh list.
+template <class Operation>
+Result<Value> change_in(const std::string& dir, Operation&& operation) {
+    if (auto done = operation(dir); !done) return std::unexpected(from_mod_error(done.error()));
+    return build_mod_list(dir);
+}
+
 template <class Operation>
 Result<Value> change(const settings::Config& config, Operation&& operation) {
     TRY_VALUE(dir, mods_folder(config));
-    if (auto done = operation(*dir); !done) return std::unexpected(from_mod_error(done.error()));
-    return build_mod_list(*dir);
+    return change_in(*dir, std::forward<Operation>(operation));
 }
 
 }  // namespace
@@ -93,7 +98,7 @@ Result<Value> add_mod(const settings::Config& config, const std::string& source,
     TRY_VALUE(dir, mods_folder(config));
     if (auto checked = settings::check_path_argument(source, settings::EmptyPath::refused); !checked)
         return std::unexpected(std::move(checked.error()));
-    return change(config, [&](const std::string& dir) -> modman::ModResult<> {
+    return change_in(*dir, [&](const std::string& dir) -> modman::ModResult<> {
         auto installed = modman::add_mod_file(dir, source, overwrite);
         if (!installed) return std::unexpected(std::move(installed.error()));
         return {};
